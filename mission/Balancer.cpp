@@ -102,9 +102,28 @@ void CBalancer::weighCoalitions()
   }
 }
 
+std::array<bool, CBalancer::COALITIONS> CBalancer::joinableCoalitions() const
+{
+  std::array<bool, COALITIONS> joinable{};
+  SAirfieldSnapshot snapshot;
+  for (std::int32_t id : m_Airfields)
+    if (auto* airfield = dynamic_cast<CAirfield*>(m_pMission->findObject(id));
+        airfield && watchesSpawnKind(airfield->fillSnapshot(snapshot).m_iSpawnKind))
+      joinable[std::size_t(coalitionOf(airfield->getAttr().m_CountryID))] = true;
+  return joinable;
+}
+
 void CBalancer::judgeCoalitions()
 {
-  const float pmin = *std::min_element(m_Powers.begin() + 1, m_Powers.end());
+  // The weakest side is one a player can join: a coalition without a spawn place of this kind
+  // would hold the others down to a power of 0 and close every field at once.
+  const std::array<bool, COALITIONS> joinable = joinableCoalitions();
+  float pmin = -1.0f;
+  for (std::size_t c = 1; c < COALITIONS; ++c)
+    if (joinable[c] && (pmin < 0.0f || m_Powers[c] < pmin))
+      pmin = m_Powers[c];
+  if (pmin < 0.0f)
+    pmin = *std::min_element(m_Powers.begin() + 1, m_Powers.end());
   m_TooStrong[0] = false;
   for (std::size_t c = 1; c < COALITIONS; ++c)
     m_TooStrong[c] = m_Counts[c] > m_iMinActivePlayers &&

@@ -52,6 +52,8 @@ private:
   bool watchesBody(std::int32_t objectType) const;
   void collectAirfields();
   void weighCoalitions();
+  // The coalitions (1 to 4) that own a spawn place of the watched kind.
+  std::array<bool, COALITIONS> joinableCoalitions() const;
   void judgeCoalitions();
   void closeAirfields();
   std::int32_t coalitionOf(std::int32_t country) const;

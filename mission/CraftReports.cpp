@@ -140,6 +140,28 @@ void copyText(char* field, std::size_t size, const std::string& text)
 }
 } // namespace
 
+std::int32_t CGameMission::seatedBotOf(std::int32_t craftId) const
+{
+  auto* body = m_pWorld ? dynamic_cast<CPhysicsBody*>(m_pWorld->getObject(craftId)) : nullptr;
+  SCraftReading reading;
+  std::int32_t rounds = 0;
+  if (readTurret(body, reading, rounds))
+    return reading.m_iBotId;
+  if (const auto* craft = dynamic_cast<const ICraftReports*>(body))
+    craft->readCraft(reading);
+  return reading.m_iSeatedBotId ? reading.m_iSeatedBotId : reading.m_iBotId;
+}
+
+std::int32_t CGameMission::pilotOf(std::int32_t craftId, std::int32_t claimed, std::int32_t sender) const
+{
+  // Before this machine has seen the crew (a report right after the spawn) the peer may name its
+  // own bot, never another's.
+  const std::int32_t seen = seatedBotOf(craftId);
+  if (seen != 0)
+    return seen;
+  return (claimed & 0x3FF) == (sender & 0x3FF) ? claimed : 0;
+}
+
 std::string CGameMission::countryText(const CPhysicsBody* body) const
 {
   return m_pMissionManager && m_pMissionManager->getMission() ? std::to_string(body->getAttr().m_CountryID)
@@ -271,7 +293,7 @@ void CGameMission::logReport(std::int32_t sender, const std::uint8_t* data, std:
   event.m_iAType = MLE_PLAYER_CRAFT;
   SPlayerCraftBody& craft = event.m_Craft;
   craft.m_iPlane = report.m_iCraft;
-  craft.m_iPilot = report.m_iBot;
+  craft.m_iPilot = local ? report.m_iBot : pilotOf(report.m_iCraft, report.m_iBot, sender);
   craft.m_iParent = report.m_iParent;
   craft.m_iBullets = report.m_uBullets;
   craft.m_iBombs = report.m_uBombs;

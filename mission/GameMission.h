@@ -360,6 +360,9 @@ public:
   virtual void endMission();
   // Ends the running mission: the end is reported and the players leave their crafts.
   virtual void finishMission();
+  // The flight reports of the player-flown aircraft in the world, of one client or (-1) of all,
+  // from this machine's image of them; each craft gets one report.
+  void logPlayerFlights(std::int32_t clientId);
 
   // Players (owner only unless said).
   virtual void onPlayerJoin(const SPlayerRecord& record);
@@ -444,6 +447,8 @@ public:
   void checkTakeoffs();
   // Event 4 of a craft's status: its crew bot, ammunition and position.
   void logCraftAmmo(const SCraftStatus& status);
+  void logMissionEnd();
+  void cutLogPart();
   // Event 9 of an airfield body (the landing targets of one that answers them).
   void logAirfield(CPhysicsBody* airfield);
   void refreshAirfields();
@@ -472,6 +477,9 @@ public:
   static constexpr std::size_t LOG_CHUNK = 512;
   void requestLogPart(bool force, bool final);
   void updateLogParts();
+  // A mission closed before its log was done (a shutdown, a rotation): the end and the flights
+  // still under way are logged and the final part is cut at once.
+  void closeLog();
   void relayServerMessages();
   void sendLogPartChunks();
   bool isLogPartPending() const { return m_bLogPartRequested != 0; }
@@ -591,6 +599,8 @@ public:
   std::int32_t getLocalCountry() const { return m_iLocalCountry; }
   // The world's colour class of an object's coalition for a viewer (negative: the local coalition).
   virtual std::int32_t getCoalitionColorClass(std::int32_t objectCoalition, std::int16_t viewerCoalition) const;
+  // The coalition of this machine's own player; 0 on a server without one.
+  std::int8_t getLocalCoalition() const { return m_iLocalCoalition; }
 
   // Kicks of the host (network mode 1): ping limit, idle players, the ban list.
   virtual void checkPingLimit();
@@ -732,6 +742,11 @@ private:
   void addSpotterIcon(CPhysicsBody& spotter, const CPhysicsBody& target);
   // A craft report's country: decimal, or "nocountry" without a mission.
   std::string countryText(const CPhysicsBody* body) const;
+  // This machine's record of the crew bot that flew a craft; 0 when it holds none.
+  std::int32_t seatedBotOf(std::int32_t craftId) const;
+  // The pilot of a peer's report of its craft: this machine's record, else the bot the peer names
+  // when that is its own.
+  std::int32_t pilotOf(std::int32_t craftId, std::int32_t claimed, std::int32_t sender) const;
   // Message 15 from a peer: the kinds that peers report, about objects of their own.
   void receiveEventReport(std::int32_t sender, const SMissionEvent& event);
   void castVote(int kind, std::int32_t voter, const std::string& userId, bool vote);
@@ -847,8 +862,15 @@ private:
   std::map<std::int32_t, std::set<std::int32_t>> m_VoteMaps[2];
   // Per vote kind: the user ids the local player votes against.
   std::set<std::string> m_LocalVotes[2];
-  // Client id -> simulated time at which its aircraft last moved.
-  std::map<std::int32_t, double> m_IdleSince;
+  // Client id -> simulated time at which its aircraft last moved, and that aircraft's GID.
+  struct SIdleEntry
+  {
+    double m_dSince = 0.0;
+    std::int32_t m_iCraft = -1;
+  };
+  std::map<std::int32_t, SIdleEntry> m_IdleSince;
+  // Crafts whose flight report is logged.
+  std::set<std::int32_t> m_ReportedFlights;
   // Mission object id of a slot -> GID of the craft made for it.
   std::map<std::int32_t, std::int32_t> m_CreatedObjects;
   // Mission object ids of the slots whose craft was asked for.

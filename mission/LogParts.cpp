@@ -65,6 +65,11 @@ void CGameMission::updateLogParts()
   }
   if (m_uLogPartCountdown > 0 && --m_uLogPartCountdown > 0)
     return;
+  cutLogPart();
+}
+
+void CGameMission::cutLogPart()
+{
   m_uLastPartCut = m_uSteps;
   SLogPartRecord part;
   part.m_bFinal = m_bLogPartFinal;

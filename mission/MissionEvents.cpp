@@ -7,6 +7,7 @@
 #include "mission/MissionHost.h"
 #include "mission/MissionRecords.h"
 #include "mission/ReportedCraft.h"
+#include "objects/Damage.h"
 #include "objects/GameObjectTypes.h"
 #include "objects/ObjectWorld.h"
 #include "objects/PhysicsBody.h"
@@ -30,7 +31,11 @@ constexpr float AIRBORNE_HEIGHT = 20.0f;
 constexpr float PLATFORM_SPEED2 = 1.0f;
 constexpr std::int32_t PLATFORM_CHECKS = 10;
 constexpr std::int32_t LOCAL_FLAG_LEFT = 2;
+// Info flags of an aircraft a player flies.
+constexpr std::int32_t PLAYER_FLOWN = 9;
 constexpr int MAX_LANDING_TARGETS = 2048;
+// Below this health a body counts as killed.
+constexpr float DEAD_HEALTH = 0.001f;
 
 // The event 0 switch text: difficulty keys in their logged order, "" for the two fixed on.
 constexpr const char* LOGGED_SWITCHES[] = {
@@ -114,6 +119,12 @@ void CGameMission::logMissionStart()
 
 void CGameMission::finishMission()
 {
+  logMissionEnd();
+  setServerState(GMS_REPORT);
+}
+
+void CGameMission::logMissionEnd()
+{
   SMissionEvent end;
   end.m_iAType = MLE_MISSION_END;
   end.m_iTick = std::int32_t(m_uSteps);
@@ -137,11 +148,50 @@ void CGameMission::finishMission()
       copyPosition(status.m_Position, body->getWorldPosition());
       logCraftAmmo(status);
     }
-  setServerState(GMS_REPORT);
+}
+
+void CGameMission::logPlayerFlights(std::int32_t clientId)
+{
+  if (!isOwner() || !m_pHost)
+    return;
+  for (CPhysicsBody* body : m_pHost->getBodies())
+  {
+    const auto* aircraft = dynamic_cast<const IAircraftReports*>(body);
+    const std::int32_t owner = body->getId() & 0x3FF;
+    if (!aircraft || body->getGameObjectType() != GOT_PLANE || (body->getInfoFlags() & PLAYER_FLOWN) != PLAYER_FLOWN ||
+        (clientId >= 0 && owner != (clientId & 0x3FF)) || m_ReportedFlights.count(body->getId()))
+      continue;
+    SCraftReading reading;
+    aircraft->readCraft(reading);
+    SCraftStatus status;
+    status.m_iCraftId = body->getId();
+    status.m_iBotId = seatedBotOf(body->getId());
+    status.m_Ammo[0] = reading.m_iBullets;
+    status.m_Ammo[1] = reading.m_iBombs;
+    status.m_Ammo[2] = reading.m_iRockets;
+    copyPosition(status.m_Position, body->getWorldPosition());
+    logCraftAmmo(status);
+  }
+}
+
+void CGameMission::closeLog()
+{
+  if (!isOwner() || m_LogParts.empty() || m_LogParts.back().m_bFinal)
+    return;
+  if (isInPlay())
+  {
+    logMissionEnd();
+    logPlayerFlights(-1);
+  }
+  m_bLogPartFinal = 1;
+  cutLogPart();
 }
 
 void CGameMission::logCraftAmmo(const SCraftStatus& status)
 {
+  // One report a craft: its end, its player's quit and the shutdown may each ask.
+  if (status.m_iCraftId != 0 && !m_ReportedFlights.insert(status.m_iCraftId).second)
+    return;
   SMissionEvent event;
   event.m_iAType = MLE_FLIGHT_REPORT;
   SFlightReportBody& flight = event.m_Flight;
@@ -161,8 +211,10 @@ void CGameMission::checkLandings()
   for (CPhysicsBody* body : m_pHost->getBodies())
   {
     auto* aircraft = dynamic_cast<IAircraftReports*>(body);
+    // A wreck on the ground has crashed, not landed.
     if (!aircraft || !isSettledActive(body, GOT_PLANE) || !aircraft->isAirborne() ||
-        aircraft->getTrueAltitude() >= LANDED_HEIGHT || speedSquared(body) >= LANDED_SPEED2)
+        aircraft->getTrueAltitude() >= LANDED_HEIGHT || speedSquared(body) >= LANDED_SPEED2 ||
+        getBodyHealth(body) < DEAD_HEALTH)
       continue;
     aircraft->setAirborne(false);
     logEvent(placeEvent(MLE_LANDING, body));

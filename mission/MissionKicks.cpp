@@ -83,20 +83,21 @@ void CGameMission::checkIdlePlayers()
       continue;
     const std::int32_t client = body->getId() & 0x3FF;
     auto entry = m_IdleSince.find(client);
-    if (entry == m_IdleSince.end())
-      m_IdleSince[client] = now;
+    // A new aircraft starts the time again: the wreck before it does not count.
+    if (entry == m_IdleSince.end() || entry->second.m_iCraft != body->getId())
+      m_IdleSince[client] = SIdleEntry{now, body->getId()};
     else
     {
       const Vec3f velocity = body->getLocalPointVelocity(nullptr);
       if (velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z > 1.0f)
-        entry->second = now;
+        entry->second.m_dSince = now;
     }
     seen.insert(client);
   }
   // A player without a craft idles from the time it was last seen moving, or from now.
   for (const SPlayerRecord& player : m_Players)
     if (const std::int32_t client = player.m_iClientId & 0x3FF; client != 0 && !seen.count(client))
-      m_IdleSince.try_emplace(client, now);
+      m_IdleSince.try_emplace(client, SIdleEntry{now, -1});
   std::vector<std::int32_t> kicked;
   for (auto entry = m_IdleSince.begin(); entry != m_IdleSince.end();)
   {
@@ -112,7 +113,7 @@ void CGameMission::checkIdlePlayers()
       entry = m_IdleSince.erase(entry);
       continue;
     }
-    const double idle = now - entry->second;
+    const double idle = now - entry->second.m_dSince;
     if (idle != 0.0)
     {
       const double remaining = double(timeout) - idle;

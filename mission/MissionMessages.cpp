@@ -388,7 +388,9 @@ void CGameMission::receiveCraftEnd(std::int32_t sender, const SStructMessage& me
 {
   SCraftStatus status;
   std::memcpy(&status, message.m_pData, sizeof(status));
-  // A peer tells only of its own craft.
+  // A peer tells only of its own craft, and who flew it is this machine's record.
+  if (sender != ownIndex() && senderActsFor(m_pWorld, sender, status.m_iCraftId))
+    status.m_iBotId = pilotOf(status.m_iCraftId, status.m_iBotId, sender);
   if (sender == ownIndex() || senderActsFor(m_pWorld, sender, status.m_iCraftId))
     logCraftAmmo(status);
   requestLogPart(true, false);

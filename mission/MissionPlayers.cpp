@@ -81,6 +81,8 @@ void CGameMission::onPlayerQuit(int clientId)
 {
   if (!isOwner())
     return;
+  // A player who quits in his aircraft ends its flight.
+  logPlayerFlights(clientId & 0x3FF);
   logPlayerLeft(clientId);
   const std::int16_t index = findPlayerIndex(clientId);
   withdrawVotesOf(clientId & 0x3FF, index < 0 ? std::int8_t(-1) : m_Players[std::size_t(index)].m_iCoalition);

@@ -12,6 +12,8 @@ struct SCraftReading
 {
   // The crew bot; 0 without one.
   std::int32_t m_iBotId = 0;
+  // The crew bot that sat in it last: the seated one, else the one that left it; 0 when none.
+  std::int32_t m_iSeatedBotId = 0;
   bool m_bBotIsPlayer = false;
   std::string m_sBotName;
   // Instrument readings of an aircraft; a turret's rounds in the bullets.

@@ -260,6 +260,8 @@ void CSimulationThread::closeMission()
   {
     if (MissionManagerSpace::MissionScenarioProcessor* processor = m_MissionManager->getMSP())
       processor->stopProcess();
+    if (m_Mission)
+      m_Mission->closeLog();
     closeTracks();
     removeAllObjects();
     dropBodyReports();

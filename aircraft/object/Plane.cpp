@@ -314,6 +314,7 @@ void CPlane::readCraft(SCraftReading& reading) const
     reading.m_iBotId = pilot->getCrewBody()->getId();
     reading.m_bBotIsPlayer = pilot->isHumanControlled();
   }
+  reading.m_iSeatedBotId = reading.m_iBotId ? reading.m_iBotId : std::max(m_DepartedPilot.getId(), 0);
   if (const TVK::SInstruments* instruments = m_pAeroplane ? m_pAeroplane->getPointerToInstruments() : nullptr)
   {
     reading.m_iBullets = instruments->m_iBullets;
@@ -321,7 +322,8 @@ void CPlane::readCraft(SCraftReading& reading) const
     reading.m_iRockets = instruments->m_iRockets;
   }
   reading.m_bStartInAir = m_startMode == 0;
-  reading.m_fFuel = getFuelCapacity();
+  // A network image has no flight model: the server reads its crew for a report, not its fuel.
+  reading.m_fFuel = m_pAeroplane ? getFuelCapacity() : 0.0f;
   reading.m_iPayload = std::int16_t(m_iPayloadVariant);
   reading.m_iWeaponMods = m_Options.m_iWeaponMods;
 }

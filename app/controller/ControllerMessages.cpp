@@ -58,7 +58,11 @@ void CQAVDedicated::processMessage(std::int32_t id, const std::uint8_t* payload,
           log(row.m_sLog);
       }
       else if (length >= 4 && postToSimulation(row.m_iSim, payload, 4))
+      {
+        if (id == CTRL_KICK)
+          m_PlayerEvents.noteConsoleKick(readI32(payload));
         logf(row.m_sLog, readI32(payload));
+      }
       return;
     }
   switch (id)
@@ -206,7 +210,10 @@ bool CQAVDedicated::processSimMessage(const SStructMessage& record)
     return true;
   // 26: bytes a peer sent the mission (message 10), for a game's screens; a server has none, and a
   // line for each would let any peer fill the log.
-  case 0: case 1: case 2: case 3: case 4: case 8: case 18: case 21: case 25: case 26: case 28: case 33: case 34:
+  case 34:
+    logPlayerNotice(text);
+    return true;
+  case 0: case 1: case 2: case 3: case 4: case 8: case 18: case 21: case 25: case 26: case 28: case 33:
   case 44: case 49: case 50: case 51: case 54: case 57: case 60: case 64: case 68: case 71:
     return true;
   default:
@@ -275,12 +282,37 @@ bool CQAVDedicated::processInetMessage(const InetService::SInetResult& result)
   }
 }
 
+void CQAVDedicated::notePlayers(const std::vector<SimulationSystem::SPlayerRecord>& players)
+{
+  for (const SimulationSystem::SPlayerRecord& player : players)
+    m_PlayerEvents.notePlayer(std::string(player.m_sName, strnlen(player.m_sName, sizeof(player.m_sName))),
+                              player.m_iClientId);
+}
+
+void CQAVDedicated::logPlayerNotice(const std::string& chatRecord)
+{
+  const SUVarValues line(chatRecord);
+  if (line.getText("type") != "system")
+    return;
+  const std::string notice = line.getText("chatString");
+  // A player who just joined is not in the last list yet.
+  if (notice.rfind("sysPilotConnected;", 0) == 0 && m_pSimulation)
+  {
+    std::vector<SimulationSystem::SPlayerRecord> players;
+    m_pSimulation->copyMissionState(nullptr, &players);
+    notePlayers(players);
+  }
+  if (const std::string text = m_PlayerEvents.lineFor(notice); !text.empty())
+    log(text);
+}
+
 void CQAVDedicated::postPlayerList()
 {
   if (!m_PlayerListClock.take(m_uPassMs))
     return;
   std::vector<SimulationSystem::SPlayerRecord> players;
   m_pSimulation->copyMissionState(nullptr, &players);
+  notePlayers(players);
   PostOutMessage(SRV_PLAYERS, players.empty() ? nullptr : players.data(),
                  std::int32_t(players.size() * sizeof(SimulationSystem::SPlayerRecord)), std::int32_t(players.size()));
   const std::string mission = m_ServerBlock.m_sMissionFile;

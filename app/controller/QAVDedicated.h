@@ -4,6 +4,7 @@
 // requests and the simulation's and web services' reports into actions and log lines.
 #include "app/controller/Dedicated.h"
 #include "app/controller/PeriodClock.h"
+#include "app/controller/PlayerEventLog.h"
 #include "app/settings/DifficultySettings.h"
 #include "app/settings/GameSettings.h"
 #include "app/settings/StockMission.h"
@@ -22,6 +23,7 @@ class nr_FileServer;
 namespace SimulationSystem
 {
 class CSimulationThread;
+struct SPlayerRecord;
 }
 namespace inputinterface
 {
@@ -85,6 +87,9 @@ public:
   virtual void fillServerStatus(SUVarValues& record);
   virtual void readGameSettings(SServerSettings& settings);
   virtual void postPlayerList();
+  // The operator's line for a system notice of the simulation (joins, leaves, kicks).
+  void logPlayerNotice(const std::string& chatRecord);
+  void notePlayers(const std::vector<SimulationSystem::SPlayerRecord>& players);
   virtual std::string getNextMission() { return std::string(); }
 
   bool loadMission(SimulationSystem::SServerBlock& block);
@@ -203,6 +208,7 @@ protected:
   // The monotonic time of the current pass, in milliseconds.
   std::uint64_t m_uPassMs = 0;
   CPeriodClock m_PlayerListClock{PLAYER_LIST_PERIOD_MS};
+  CPlayerEventLog m_PlayerEvents;
   CPeriodClock m_StateTextClock{STATE_TEXT_PERIOD_MS};
   CPeriodClock m_NotifyClock{NOTIFY_PERIOD_MS};
   void* m_pWindow = nullptr;

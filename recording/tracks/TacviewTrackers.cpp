@@ -187,7 +187,10 @@ std::string CPhysicsTrackerTac::fullLine(const CPhysicsBody& body, const double 
   ITrackWorld* world = getWorld();
   const int coalition = countryCoalition(world ? world->getMissionManager() : nullptr, body.getAttr().m_CountryID);
   CGameMission* mission = world ? world->getMission() : nullptr;
-  const std::int32_t colour = mission ? mission->getCoalitionColorClass(coalition, -1) : 0;
+  // Without a player of its own (a dedicated server) nobody is "ours": each coalition keeps its colour.
+  std::int32_t colour = 0;
+  if (mission)
+    colour = mission->getLocalCoalition() ? mission->getCoalitionColorClass(coalition, -1) : coalition;
   const char* colourName = colour >= 0 && colour < std::int32_t(std::size(COLOURS)) ? COLOURS[colour] : COLOURS[0];
   char numbers[256];
   std::snprintf(numbers, sizeof(numbers), "%x,T=%.9f|%.9f|%.9f|%.1f|%.1f|%.1f,AGL=%.2f", unsigned(body.getId()),

@@ -224,7 +224,7 @@ TEST_F(BalancerTest, CountsWhatItWatches)
   EXPECT_FLOAT_EQ(tanks.getPower(2), 1.0f);
 }
 
-TEST_F(BalancerTest, NeutralsAreNeverTooStrongAndTwoSidesCanCloseAtOnce)
+TEST_F(BalancerTest, NeutralsAreNeverTooStrongAndTheLastSideToJoinStaysOpen)
 {
   CBalancer balancer(m_pMission);
   balancer.readConfig(true, false);
@@ -240,10 +240,27 @@ TEST_F(BalancerTest, NeutralsAreNeverTooStrongAndTwoSidesCanCloseAtOnce)
   });
   second(balancer);
   EXPECT_FALSE(blue->isClosed());
-  // Coalitions 3 and 4 are empty, so the weakest power is 0.
   EXPECT_FALSE(balancer.isTooStrong(0));
+  // Red alone has a field: it is the weakest side a player can join, so it stays open.
+  EXPECT_FALSE(balancer.isTooStrong(1));
+  EXPECT_FALSE(balancer.isTooStrong(2));
+}
+
+TEST_F(BalancerTest, SidesWithoutFieldsDoNotCloseTheOthers)
+{
+  CBalancer balancer(m_pMission);
+  balancer.readConfig(true, false);
+  // Eight players join in the same second, four a side; coalitions 3 and 4 have no field.
+  addMany(101, 4);
+  addMany(201, 4);
+  second(balancer);
+  for (std::int32_t c = 0; c < CBalancer::COALITIONS; ++c)
+    EXPECT_FALSE(balancer.isTooStrong(c)) << c;
+  // Three more on red: red closes, blue stays open.
+  addMany(101, 3);
+  second(balancer);
   EXPECT_TRUE(balancer.isTooStrong(1));
-  EXPECT_TRUE(balancer.isTooStrong(2));
+  EXPECT_FALSE(balancer.isTooStrong(2));
 }
 
 TEST_F(BalancerTest, WithoutConfigurationNobodyWeighs)

@@ -730,6 +730,20 @@ TEST_F(DFMissionTest, APlayerWithoutACraftIsKickedWhenIdle)
   EXPECT_EQ(notices("sysPilotKicked"), (std::vector<std::string>{"sysPilotKicked;Pilot5"}));
 }
 
+TEST_F(DFMissionTest, StoppingTheServerInPlayWritesTheEndInTheFinalPart)
+{
+  start(rules(0, 15, 300));
+  seconds(12);
+  ASSERT_FALSE(m_Logs.partLines(")[0].txt").empty());
+  // As a shutdown, a console stop or a rotation closes it.
+  m_World.requestStopMission();
+  const std::vector<std::string> lines = m_Logs.partLines(")[1].txt");
+  const auto ends = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.find("AType:7") != std::string::npos;
+  });
+  EXPECT_EQ(ends, 1) << ::testing::PrintToString(lines);
+}
+
 TEST_F(DFMissionTest, TheScriptBeginsOnceSoTheObjectiveIsLoggedOnce)
 {
   start(rules(0, 15, 300));

@@ -6,6 +6,7 @@
 #include "app/settings/ServerDesc.h"
 #include "interfaces/common/UVarValues.h"
 #include "mission/MissionRecords.h"
+#include "objects/Damage.h"
 #include "mission/ReportedCraft.h"
 #include "recording/MissionEvent.h"
 #include "tests/support/OnThreadWorld.h"
@@ -98,7 +99,9 @@ public:
   Vec3d getWorldPosition() const override { return m_Position; }
   Vec3f getVelocity() const override { return m_Velocity; }
   std::int32_t getUpdateCount() const override { return m_iSteps; }
+  std::int32_t getInfoFlags() const override { return m_iInfoFlags; }
 
+  std::int32_t m_iInfoFlags = 0;
   Vec3d m_Position{0, 0, 0};
   Vec3f m_Velocity{0, 0, 0};
   std::int32_t m_iSteps = 16;
@@ -318,6 +321,21 @@ TEST_F(MissionEventsTest, ATouchDownBelow10MetresAndSlowerThan10IsOneLanding)
   EXPECT_FALSE(young->m_bAirborne);
 }
 
+TEST_F(MissionEventsTest, AWreckOnTheGroundNeverLands)
+{
+  CReportPlane* wreck = addPlane(908 << 10);
+  wreck->m_bAirborne = true;
+  wreck->m_fAltitude = 1.0f;
+  m_World.onThread([&] { publishBodyHealth(wreck, 0.0f, 0); });
+  step(40);
+  EXPECT_TRUE(m_World.eventsOf(MLE_LANDING).empty());
+  EXPECT_TRUE(wreck->m_bAirborne);
+  // A damaged but living craft still lands.
+  m_World.onThread([&] { publishBodyHealth(wreck, 0.4f, 0); });
+  step(10);
+  EXPECT_EQ(m_World.eventsOf(MLE_LANDING).size(), 1u);
+}
+
 TEST_F(MissionEventsTest, CraftReportBecomesEvent10WithTheSendersIdentity)
 {
   join(3, "user-3", "pers-3", "Pilot Three");
@@ -424,6 +442,106 @@ TEST_F(MissionEventsTest, PeersReportEventsOnlyOfTheirOwnObjects)
   const std::vector<SMissionEvent> ammo = m_World.eventsOf(MLE_FLIGHT_REPORT);
   ASSERT_EQ(ammo.size(), 1u);
   EXPECT_EQ(fieldAt<std::int32_t>(ammo[0], 40), 77);
+}
+
+TEST_F(MissionEventsTest, AFlightReportNamesThePilotThisMachineSawInTheCraft)
+{
+  join(3, "user-3", "pers-3", "Pilot Three");
+  CReportPlane* plane = addPlane((14 << 10) | 3);
+  // The pilot bailed out of it; the peer's report names the pilot of its craft before.
+  plane->m_Reading.m_iSeatedBotId = (12 << 10) | 3;
+  SCraftStatus status;
+  status.m_iCraftId = plane->getId();
+  status.m_iBotId = (9 << 10) | 3;
+  std::vector<std::uint8_t> bytes(sizeof(status));
+  std::memcpy(bytes.data(), &status, sizeof(status));
+  receive(3, 25, bytes);
+  // Of a craft whose crew this machine has not seen the peer may name its own bot, not another's.
+  status.m_iCraftId = (15 << 10) | 3;
+  std::memcpy(bytes.data(), &status, sizeof(status));
+  receive(3, 25, bytes);
+  status.m_iCraftId = (16 << 10) | 3;
+  status.m_iBotId = (9 << 10) | 4;
+  std::memcpy(bytes.data(), &status, sizeof(status));
+  receive(3, 25, bytes);
+  const std::vector<SMissionEvent> flights = m_World.eventsOf(MLE_FLIGHT_REPORT);
+  ASSERT_EQ(flights.size(), 3u);
+  EXPECT_EQ(fieldAt<std::int32_t>(flights[0], 32), plane->getId());
+  EXPECT_EQ(fieldAt<std::int32_t>(flights[0], 36), (12 << 10) | 3);
+  EXPECT_EQ(fieldAt<std::int32_t>(flights[1], 36), (9 << 10) | 3);
+  EXPECT_EQ(fieldAt<std::int32_t>(flights[2], 36), 0);
+
+  // The craft report's pilot is the same record.
+  std::vector<std::uint8_t> report;
+  const double position[3] = {};
+  plane->m_Reading.m_iBotId = (9 << 10) | 3;
+  m_World.onThread([&] { m_pMission->writeCraftReport(plane->getId(), report, position); });
+  plane->m_Reading.m_iBotId = 0;
+  receive(3, 3, report);
+  const std::vector<SMissionEvent> crafts = m_World.eventsOf(MLE_PLAYER_CRAFT);
+  ASSERT_EQ(crafts.size(), 1u);
+  EXPECT_EQ(fieldAt<std::int32_t>(crafts[0], 36), (12 << 10) | 3);
+}
+
+TEST_F(MissionEventsTest, APlayerWhoQuitsInTheAirGetsHisFlightReportBeforeHisLeave)
+{
+  join(3, "user-3", "pers-3", "Pilot Three");
+  CReportPlane* plane = addPlane((16 << 10) | 3);
+  plane->m_iInfoFlags = 9;
+  plane->m_Reading.m_iBotId = (17 << 10) | 3;
+  plane->m_Reading.m_iSeatedBotId = (17 << 10) | 3;
+  plane->m_Reading.m_iBullets = 250;
+  plane->m_Position = Vec3d{1.0, 900.0, 2.0};
+  // Another player's aircraft flies on.
+  join(4, "user-4", "pers-4", "Pilot Four");
+  addPlane((18 << 10) | 4)->m_iInfoFlags = 9;
+  m_World.onThread([&] { m_pMission->onPlayerQuit(3); });
+  std::vector<std::int32_t> logged;
+  for (const SMissionEvent& event : m_World.m_Events)
+    if (event.m_iAType == MLE_FLIGHT_REPORT || event.m_iAType == MLE_PLAYER_LEFT)
+      logged.push_back(event.m_iAType);
+  EXPECT_EQ(logged, (std::vector<std::int32_t>{MLE_FLIGHT_REPORT, MLE_PLAYER_LEFT}));
+  const std::vector<SMissionEvent> flights = m_World.eventsOf(MLE_FLIGHT_REPORT);
+  ASSERT_EQ(flights.size(), 1u);
+  EXPECT_EQ(fieldAt<std::int32_t>(flights[0], 32), plane->getId());
+  EXPECT_EQ(fieldAt<std::int32_t>(flights[0], 36), (17 << 10) | 3);
+  EXPECT_EQ(fieldAt<std::int32_t>(flights[0], 40), 250);
+  EXPECT_EQ(fieldAt<double>(flights[0], 64), 900.0);
+
+  // His machine's own report comes too late: one report a craft.
+  SCraftStatus status;
+  status.m_iCraftId = plane->getId();
+  std::vector<std::uint8_t> bytes(sizeof(status));
+  std::memcpy(bytes.data(), &status, sizeof(status));
+  receive(3, 25, bytes);
+  EXPECT_EQ(m_World.eventsOf(MLE_FLIGHT_REPORT).size(), 1u);
+}
+
+TEST_F(MissionEventsTest, AMissionClosedInPlayLogsItsEndAndTheFlightsAndCutsTheFinalPart)
+{
+  join(4, "user-4", "pers-4", "Pilot Four");
+  CReportPlane* plane = addPlane((19 << 10) | 4);
+  plane->m_iInfoFlags = 9;
+  plane->m_Reading.m_iSeatedBotId = (20 << 10) | 4;
+  // Before its first part the log has nothing to close.
+  m_World.onThread([&] { m_pMission->closeLog(); });
+  EXPECT_TRUE(m_World.eventsOf(MLE_MISSION_END).empty());
+  requestPart(true, false);
+  ASSERT_LT(stepUntilParts(1, 1000), 1000);
+  ASSERT_TRUE(m_pMission->isInPlay());
+
+  m_World.onThread([&] { m_pMission->closeLog(); });
+  EXPECT_EQ(m_World.eventsOf(MLE_MISSION_END).size(), 1u);
+  const std::vector<SMissionEvent> flights = m_World.eventsOf(MLE_FLIGHT_REPORT);
+  ASSERT_EQ(flights.size(), 1u);
+  EXPECT_EQ(fieldAt<std::int32_t>(flights[0], 36), (20 << 10) | 4);
+  ASSERT_EQ(m_World.m_Parts.size(), 2u);
+  EXPECT_TRUE(m_World.m_Parts[1].m_bFinal);
+  EXPECT_EQ(m_World.m_Parts[1].m_iIndex, 1);
+  // After its final part the log is done.
+  m_World.onThread([&] { m_pMission->closeLog(); });
+  EXPECT_EQ(m_World.m_Parts.size(), 2u);
+  EXPECT_EQ(m_World.eventsOf(MLE_MISSION_END).size(), 1u);
 }
 
 TEST_F(MissionEventsTest, PartsShareTheirBaseNameAndWaitForAnAnswerOr3000Steps)

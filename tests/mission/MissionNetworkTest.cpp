@@ -179,6 +179,45 @@ TEST_F(MissionNetworkTest, IdlePlayersAreWarnedAndKickedAfterTheTimeout)
   m_World.endPause(saved);
 }
 
+TEST_F(MissionNetworkTest, ANewAircraftStartsTheIdleTimeAgain)
+{
+  startServer(0);
+  holdFrames(m_World);
+  SServerDesc rules;
+  rules.m_iIdleKickTimeout = 40;
+  m_World.setServerSettings(rules);
+  CTestPlane wreck((7 << 10) | 3, &m_World);
+  CTestPlane respawned((8 << 10) | 3, &m_World);
+  int saved = m_World.beginPause();
+  joinMission(*m_World.getMission(), 3, "Idle");
+  m_World.join(&wreck);
+  m_World.endPause(saved);
+  // 25 s in the wreck, then the player leaves it and spawns again.
+  ASSERT_TRUE(runSteps(25 * 50));
+  saved = m_World.beginPause();
+  m_World.leave(&wreck);
+  m_World.join(&respawned);
+  m_World.endPause(saved);
+  systemNotices(m_World);
+  std::vector<std::pair<int, std::string>> texts;
+  for (int second = 1; second <= 60 && texts.size() < 4; ++second)
+  {
+    ASSERT_TRUE(runSteps(50));
+    for (const std::string& text : systemNotices(m_World))
+      if (text != "sysServerOverloaded")
+        texts.emplace_back(second, text);
+  }
+  // Warned 10 s after the spawn with 30 s left, kicked 40 s after the spawn.
+  ASSERT_GE(texts.size(), 4u);
+  EXPECT_EQ(texts[0].second, "sysIdlePlayerWarning;Idle;30");
+  EXPECT_NEAR(texts[0].first, 10, 2);
+  EXPECT_EQ(texts[3].second, "sysPilotKicked;Idle");
+  EXPECT_NEAR(texts[3].first, 40, 2);
+  saved = m_World.beginPause();
+  m_World.leave(&respawned);
+  m_World.endPause(saved);
+}
+
 TEST_F(MissionNetworkTest, ThreeOfFiveClientsVoteTheFifthOut)
 {
   m_iLobbyMs = 600000; // the votes happen in the lobby

@@ -7,6 +7,7 @@
 #include "interfaces/flightmodel/Constants.h"
 #include "interfaces/flightmodel/Engine.h"
 #include "interfaces/flightmodel/Pilot.h"
+#include "mission/ReportedCraft.h"
 #include "objects/Damage.h"
 
 #include <cmath>
@@ -175,6 +176,29 @@ TEST_F(PlaneStepTest, AnAircraftWhosePilotLeftGoesOnceThePilotIsGone)
     // A kept aircraft steps on: without a pilot bot the flight model's pilot leaves too.
     EXPECT_EQ(plane->getPilot() == nullptr, c.m_StateFlag == 0);
   }
+}
+
+TEST_F(PlaneStepTest, TheCraftReadingKeepsThePilotThatLeftTheAircraft)
+{
+  CPlane* plane = placed(0, 1000.0, "[attach 0]\n[end]\n");
+  ASSERT_NE(plane, nullptr);
+  SCraftReading empty;
+  plane->readCraft(empty);
+  EXPECT_EQ(empty.m_iSeatedBotId, 0);
+  CPhysicsBody* pilot = bot();
+  ASSERT_NE(pilot, nullptr);
+  ASSERT_TRUE(plane->attachChild(pilot, 0));
+  steps(*plane, 2);
+  SCraftReading seated;
+  plane->readCraft(seated);
+  EXPECT_EQ(seated.m_iBotId, pilot->getId());
+  EXPECT_EQ(seated.m_iSeatedBotId, pilot->getId());
+  // He bails out: the seat is empty, the aircraft still knows who flew it.
+  plane->detachChild(pilot);
+  SCraftReading left;
+  plane->readCraft(left);
+  EXPECT_EQ(left.m_iBotId, 0);
+  EXPECT_EQ(left.m_iSeatedBotId, pilot->getId());
 }
 
 TEST_F(PlaneStepTest, TheFlightModelsPilotFollowsTheCrewBotsConsciousness)

@@ -2,6 +2,7 @@
 // example dogfight loads, ends on out-queue 11 and loads again after the rotation wait; the
 // message tables, the rotation choice and the login password.
 #include "app/controller/CoopDedicated.h"
+#include "app/controller/PlayerEventLog.h"
 #include "interfaces/common/AsyncMessageQueue.h"
 #include "interfaces/common/CfgReader.h"
 #include "interfaces/registry/CommonSettings.h"
@@ -537,6 +538,63 @@ TEST(ControllerRotation, PlayersTableFollowsMessage42)
   table.m_iParam1 = 0;
   controller.processSimMessage(table);
   EXPECT_TRUE(controller.getPlayersTable().empty());
+}
+
+TEST(ControllerPlayers, JoinsLeavesAndKicksGetALineWithTheClientAndTheReason)
+{
+  CPlayerEventLog events;
+  events.notePlayer("Ace", (3 << 10) | 7);
+  events.notePlayer("Sleepy", 9);
+  events.notePlayer("Far", 11);
+  events.notePlayer("Rude", 12);
+  events.noteConsoleKick(12);
+  struct SCase
+  {
+    const char* m_sNotice;
+    const char* m_sLine;
+  };
+  const SCase cases[] = {
+    {"sysPilotConnected;Ace", "... Player \"Ace\" (CID #7) joined"},
+    {"sysPilotExit;Ace", "... Player \"Ace\" (CID #7) left"},
+    {"sysIdlePlayerWarning;Sleepy;10", ""},
+    {"sysPilotKicked;Sleepy", "... Player \"Sleepy\" (CID #9) kicked: idle"},
+    {"sysPlayerPingLimitKick;Far", ""},
+    {"sysPilotKicked;Far", "... Player \"Far\" (CID #11) kicked: ping limit"},
+    {"sysPilotKicked;Rude", "... Player \"Rude\" (CID #12) kicked: console"},
+    {"sysPilotKicked;Nobody", "... Player \"Nobody\" (CID #-1) kicked: server rules"},
+    {"sysPilotConnected;Two\nLines", "... Player \"Two?Lines\" (CID #-1) joined"},
+    {"sysMissionEnd", ""},
+  };
+  for (const SCase& c : cases)
+    EXPECT_EQ(events.lineFor(c.m_sNotice), c.m_sLine) << c.m_sNotice;
+}
+
+TEST(ControllerPlayers, ASystemNoticeOfAJoinReachesTheLog)
+{
+  CCoopDedicated controller;
+  SUVarValues line;
+  line.set("chatString", "sysPilotConnected;Ace");
+  line.set("type", "system");
+  std::string text = line.getString();
+  SStructMessage notice;
+  notice.m_iType = 34;
+  notice.m_pData = reinterpret_cast<std::uint8_t*>(text.data());
+  notice.m_iSize = std::int32_t(text.size());
+  EXPECT_TRUE(controller.processSimMessage(notice));
+  // A chat line of a player is not the operator's.
+  line.set("type", "chat");
+  std::string chat = line.getString();
+  notice.m_pData = reinterpret_cast<std::uint8_t*>(chat.data());
+  notice.m_iSize = std::int32_t(chat.size());
+  EXPECT_TRUE(controller.processSimMessage(notice));
+  SStructMessageList records;
+  controller.PeekOutMessages(records);
+  std::vector<std::string> seen;
+  for (const SStructMessage& record : records)
+    if (record.m_iType == SRV_LOG)
+      seen.emplace_back(reinterpret_cast<const char*>(record.m_pData));
+  CAsyncMessageQueue::freeMessages(records);
+  EXPECT_EQ(seen, std::vector<std::string>{"... Player \"Ace\" (CID #-1) joined"});
 }
 
 TEST(ControllerTexts, LoginPasswordStateNamesAndMissionPaths)

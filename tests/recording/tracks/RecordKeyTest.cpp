@@ -10,6 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
 
 using namespace SimulationSystem;
 using namespace TrackTest;
@@ -93,4 +97,11 @@ TEST_F(RecordKey, TacviewSwitchAlsoWritesAnAcmiFileTheCheckerAccepts)
   EXPECT_NE(text.find("Z\n0,RecordingTime="), std::string::npos);
   const std::string command = std::string("python3 ") + ACMI_CHECKER + " " + acmi;
   EXPECT_EQ(std::system(command.c_str()), 0) << text;
+  // A server has no side of its own: each coalition is drawn in its own colour.
+  std::map<std::string, std::set<std::string>> colours;
+  const std::regex full(",Coalition=([^,]*),Color=([A-Za-z]+)\n");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), full); it != std::sregex_iterator(); ++it)
+    colours[(*it)[1]].insert((*it)[2]);
+  EXPECT_EQ(colours["Allies"], std::set<std::string>{"Red"}) << text;
+  EXPECT_EQ(colours["Axis"], std::set<std::string>{"Blue"}) << text;
 }
