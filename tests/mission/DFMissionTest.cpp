@@ -34,15 +34,15 @@ using namespace SimulationSystem;
 
 namespace
 {
-constexpr const char* DOGFIGHT_MISSION = "Multiplayer/Dogfight/example.mission";
+constexpr const char* DF_TEST_MISSION = "Multiplayer/Dogfight/example.mission";
 constexpr std::int32_t RED = 101;
 constexpr std::int32_t BLUE = 201;
 
 // The small craft of the tests: a body of the aircraft kind, made for "CPlane" scripts.
-class CTestCraft : public CPhysicsBody
+class CDFTestCraft : public CPhysicsBody
 {
 public:
-  CTestCraft(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world) : CPhysicsBody(gid, typeId, world, GOT_PLANE)
+  CDFTestCraft(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world) : CPhysicsBody(gid, typeId, world, GOT_PLANE)
   {
   }
 };
@@ -62,7 +62,7 @@ public:
 void registerClassesWithCraft(CGameObjectFactory& factory)
 {
   registerMissionClasses(factory);
-  factory.registerCreator("CPlane", new CNetCreator<CTestCraft>);
+  factory.registerCreator("CPlane", new CNetCreator<CDFTestCraft>);
 }
 
 SStructMessage message(std::int32_t type, std::int32_t p1 = 0, std::int32_t p2 = 0)
@@ -90,7 +90,7 @@ protected:
   }
 
   // Loads and starts the mission at path as a dogfight under the rules.
-  void start(const SServerDesc& rules, const char* path = DOGFIGHT_MISSION)
+  void start(const SServerDesc& rules, const char* path = DF_TEST_MISSION)
   {
     ASSERT_TRUE(m_World.startSimulation(nullptr, 1.0f));
     m_bStarted = true;

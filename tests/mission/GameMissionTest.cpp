@@ -29,7 +29,7 @@ using namespace SimulationSystem;
 
 namespace
 {
-SStructMessage message(std::int32_t type, std::int32_t p1 = 0, std::int32_t p2 = 0, const void* data = nullptr,
+SStructMessage missionMessage(std::int32_t type, std::int32_t p1 = 0, std::int32_t p2 = 0, const void* data = nullptr,
                        std::int32_t size = 0)
 {
   SStructMessage m;
@@ -111,12 +111,12 @@ protected:
   {
     SPlayerRecord record;
     std::strncpy(record.m_sName, name, sizeof(record.m_sName) - 1);
-    m_pMission->receiveMissionMessage(clientId, message(GMM_JOIN, 0, 0, &record, sizeof(record)));
+    m_pMission->receiveMissionMessage(clientId, missionMessage(GMM_JOIN, 0, 0, &record, sizeof(record)));
   }
   void reserve(int clientId, std::int8_t slot)
   {
     std::uint8_t payload[8] = {std::uint8_t(slot)};
-    m_pMission->receiveMissionMessage(clientId, message(GMM_RESERVE_SLOT, 0, 0, payload, sizeof(payload)));
+    m_pMission->receiveMissionMessage(clientId, missionMessage(GMM_RESERVE_SLOT, 0, 0, payload, sizeof(payload)));
   }
   void step() { m_pMission->update(0.02); }
   const CNetPacket* playerStatePacket() const { return m_pMission->getChannel(15).m_pPacket; }
@@ -260,7 +260,7 @@ TEST_F(GameMissionTest, JoinRecordIsTheHostsOwn)
   sent.m_bOutOfCraft = 1;
   std::strcpy(sent.m_sName, "Bad;\x01Name");
   std::memset(sent.m_sUserId, 'u', sizeof(sent.m_sUserId)); // no terminator
-  m_pMission->receiveMissionMessage(4, message(GMM_JOIN, 0, 0, &sent, sizeof(sent)));
+  m_pMission->receiveMissionMessage(4, missionMessage(GMM_JOIN, 0, 0, &sent, sizeof(sent)));
   ASSERT_EQ(m_pMission->getPlayers().size(), 2u);
   const SPlayerRecord& joined = m_pMission->getPlayers()[1];
   EXPECT_EQ(joined.m_iClientId, 4);
@@ -281,8 +281,8 @@ TEST_F(GameMissionTest, JoinRecordIsTheHostsOwn)
 
   // A second join of the same connection, and a short one, change nothing.
   std::strcpy(sent.m_sName, "Other");
-  m_pMission->receiveMissionMessage(4, message(GMM_JOIN, 0, 0, &sent, sizeof(sent)));
-  m_pMission->receiveMissionMessage(6, message(GMM_JOIN, 0, 0, &sent, sizeof(sent) - 1));
+  m_pMission->receiveMissionMessage(4, missionMessage(GMM_JOIN, 0, 0, &sent, sizeof(sent)));
+  m_pMission->receiveMissionMessage(6, missionMessage(GMM_JOIN, 0, 0, &sent, sizeof(sent) - 1));
   ASSERT_EQ(m_pMission->getPlayers().size(), 2u);
   EXPECT_STREQ(m_pMission->getPlayers()[1].m_sName, "BadName");
 }
@@ -291,26 +291,26 @@ TEST_F(GameMissionTest, MessagesAreCheckedAgainstTheirSender)
 {
   join(3, "Pilot");
   // 18 only from the mission's owner.
-  m_pMission->receiveMissionMessage(3, message(18, 7, 8));
-  m_pMission->receiveMissionMessage(0, message(18, 7, 8));
+  m_pMission->receiveMissionMessage(3, missionMessage(18, 7, 8));
+  m_pMission->receiveMissionMessage(0, missionMessage(18, 7, 8));
   std::vector<SStructMessage> posted = m_World.take(2);
   ASSERT_EQ(posted.size(), 1u);
   EXPECT_EQ(posted[0].m_iParam1, 7);
   freeAll(posted);
   // 39 only for coalitions 0 to 4.
-  m_pMission->receiveMissionMessage(3, message(39, 5));
+  m_pMission->receiveMissionMessage(3, missionMessage(39, 5));
   EXPECT_EQ(m_pMission->getPlayers()[1].m_iCoalition, 0);
-  m_pMission->receiveMissionMessage(3, message(39, 2));
+  m_pMission->receiveMissionMessage(3, missionMessage(39, 2));
   EXPECT_EQ(m_pMission->getPlayers()[1].m_iCoalition, 2);
   // 25 resets the sender's coalition.
   std::uint8_t status[48] = {};
-  m_pMission->receiveMissionMessage(3, message(25, 0, 0, status, sizeof(status)));
+  m_pMission->receiveMissionMessage(3, missionMessage(25, 0, 0, status, sizeof(status)));
   EXPECT_EQ(m_pMission->getPlayers()[1].m_iCoalition, 0);
   // 54 only from a player: to all, the others get it over the network and this peer as 55.
   const std::int32_t relay[4] = {1, 2, -1, 77};
-  m_pMission->receiveMissionMessage(8, message(GMM_RELAY, 5, 6, relay, sizeof(relay)));
+  m_pMission->receiveMissionMessage(8, missionMessage(GMM_RELAY, 5, 6, relay, sizeof(relay)));
   EXPECT_TRUE(m_World.take(MOUT_RELAY_STORE).empty());
-  m_pMission->receiveMissionMessage(3, message(GMM_RELAY, 5, 6, relay, sizeof(relay)));
+  m_pMission->receiveMissionMessage(3, missionMessage(GMM_RELAY, 5, 6, relay, sizeof(relay)));
   std::vector<SStructMessage> stored = m_World.take(MOUT_RELAY_STORE);
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_EQ(stored[0].m_iParam1, 5);
@@ -465,7 +465,7 @@ TEST(GameMissionBots, MessageFortyRemovesThePlayersOwnBots)
   world.onThread([&] {
     for (auto& body : bodies)
       world.join(body.get());
-    mission->receiveMissionMessage(mission->getLocalNetIndex(), message(40));
+    mission->receiveMissionMessage(mission->getLocalNetIndex(), missionMessage(40));
     for (auto& body : bodies)
       world.leave(body.get());
   });
@@ -593,7 +593,7 @@ TEST_F(GameMissionTest, TankOrdersReachThePoolForTheSendersOwnCommanders)
   } cases[] = {{5, 0, 44, 0}, {3, 0, 43, 0}, {3, 0, 44, 1}, {5, 1, 12, 1}, {3, 1, 11, 1}, {3, 1, 12, 0}};
   for (const auto& c : cases)
   {
-    m_pMission->receiveMissionMessage(c.sender, message(52, c.p1, 0, &order, c.size));
+    m_pMission->receiveMissionMessage(c.sender, missionMessage(52, c.p1, 0, &order, c.size));
     EXPECT_EQ(pool->countOrders(commander), c.orders) << c.sender << " " << c.p1 << " " << c.size;
   }
 
@@ -603,17 +603,17 @@ TEST_F(GameMissionTest, TankOrdersReachThePoolForTheSendersOwnCommanders)
     order.request.m_iUnit = unit;
     order.command.m_iCmdID = std::int16_t(unit);
     order.command.m_iTargetGID = target;
-    m_pMission->receiveMissionMessage(3, message(52, 0, 0, &order, 44));
+    m_pMission->receiveMissionMessage(3, missionMessage(52, 0, 0, &order, 44));
   };
   give(21, 900);
   give(22, 901);
   give(23, 900);
   ASSERT_EQ(pool->countOrders(commander), 3u);
-  m_pMission->receiveMissionMessage(5, message(53, commander, -1));
+  m_pMission->receiveMissionMessage(5, missionMessage(53, commander, -1));
   EXPECT_EQ(pool->countOrders(commander), 3u);
-  m_pMission->receiveMissionMessage(3, message(53, commander, 900));
+  m_pMission->receiveMissionMessage(3, missionMessage(53, commander, 900));
   EXPECT_EQ(pool->countOrders(commander), 2u);
-  m_pMission->receiveMissionMessage(3, message(53, commander, -1));
+  m_pMission->receiveMissionMessage(3, missionMessage(53, commander, -1));
   EXPECT_EQ(pool->countOrders(commander), 0u);
   m_World.leave(&made);
   made.deinit();
@@ -701,14 +701,14 @@ protected:
       SPlayerRecord record;
       std::snprintf(record.m_sName, sizeof(record.m_sName), "P%d", first + i);
       std::snprintf(record.m_sUserId, sizeof(record.m_sUserId), "u%d", first + i);
-      m_pMission->receiveMissionMessage(first + i, message(GMM_JOIN, 0, 0, &record, sizeof(record)));
+      m_pMission->receiveMissionMessage(first + i, missionMessage(GMM_JOIN, 0, 0, &record, sizeof(record)));
       m_pMission->findPlayer(first + i)->m_iCoalition = std::int8_t(coalition);
     }
     drain();
   }
   void vote(int type, int voter, const std::string& userId, int flag = 1)
   {
-    m_pMission->receiveMissionMessage(voter, message(type, flag, 0, userId.data(), std::int32_t(userId.size())));
+    m_pMission->receiveMissionMessage(voter, missionMessage(type, flag, 0, userId.data(), std::int32_t(userId.size())));
   }
   int kicked() { return countNotices("sysPilotKicked;"); }
   int countNotices(const std::string& prefix)

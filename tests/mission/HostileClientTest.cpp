@@ -30,16 +30,16 @@ using namespace SimulationSystem;
 
 namespace
 {
-constexpr std::int32_t RED_FIELD_ENTITY = 101;
+constexpr std::int32_t HOSTILE_RED_FIELD_ENTITY = 101;
 constexpr std::int32_t RED_FLAG_ENTITY = 116;
 
-void registerServerClasses(CGameObjectFactory& factory)
+void registerHostileServerClasses(CGameObjectFactory& factory)
 {
   registerMissionClasses(factory);
   factory.registerCreator("CPlane", new CNetCreator<CPeerCraft>);
 }
 
-bool waitLong(const std::function<bool()>& done)
+bool hostileWaitLong(const std::function<bool()>& done)
 {
   return waitFor(done, 15000);
 }
@@ -56,7 +56,7 @@ protected:
   // The dogfight example under the dogfight rules, or with its airfields only.
   void start(bool dogfight)
   {
-    CGameObjectFactory::setClassTable(&registerServerClasses);
+    CGameObjectFactory::setClassTable(&registerHostileServerClasses);
     ASSERT_TRUE(m_World.startSimulation(nullptr, 1.0f));
     m_bStarted = true;
     SServerDesc rules;
@@ -68,7 +68,7 @@ protected:
     ASSERT_TRUE(m_World.requestLoadMission(&record));
     m_World.requestStartMission();
     m_World.onThread([&] {
-      CGameObject* field = m_World.getMission()->findEntityObject(RED_FIELD_ENTITY);
+      CGameObject* field = m_World.getMission()->findEntityObject(HOSTILE_RED_FIELD_ENTITY);
       m_iField = field ? field->getId() : -1;
     });
     ASSERT_GE(m_iField, 0);
@@ -104,7 +104,7 @@ protected:
     if (taken.empty())
       return -1;
     const std::int32_t plane = std::stoi(taken.substr(6));
-    const bool held = waitLong([&] {
+    const bool held = hostileWaitLong([&] {
       bool there = false;
       m_World.onThread([&] {
         const auto* replica = dynamic_cast<const CPhysicsBody*>(m_World.getObject(plane));
@@ -125,7 +125,7 @@ protected:
   // Repeats line until the client answers "sent": its replicas of what it names may come later.
   static bool sendWhenKnown(CPeerProcess& client, const std::string& line)
   {
-    return waitLong([&] {
+    return hostileWaitLong([&] {
       client.send(line);
       return client.expect("sent", 300) == "sent";
     });
@@ -184,11 +184,11 @@ TEST_F(HostileClientTest, ALandingRequestThroughAnotherPlayersAircraftAndAForged
   // The attacker's replica of the victim's aircraft asks the tower to land.
   std::uint64_t before = dropped();
   ASSERT_TRUE(sendWhenKnown(attacker, "landas " + std::to_string(plane) + " " + std::to_string(m_iField)));
-  EXPECT_TRUE(waitLong([&] { return dropped() > before; }));
+  EXPECT_TRUE(hostileWaitLong([&] { return dropped() > before; }));
   // The tower's phrase, spoken by a field the attacker does not own, to all.
   before = dropped();
   ASSERT_TRUE(sendWhenKnown(attacker, "radioas " + std::to_string(m_iField) + " " + std::to_string(plane)));
-  EXPECT_TRUE(waitLong([&] { return dropped() > before; }));
+  EXPECT_TRUE(hostileWaitLong([&] { return dropped() > before; }));
   Sleep(1000);
   EXPECT_FALSE(victim.seen("reply "));
   EXPECT_FALSE(victim.seen("radio "));
@@ -211,19 +211,19 @@ TEST_F(HostileClientTest, AnExplosionReportOnAnotherPlayersCraftAndAnUnaskedSite
   ASSERT_GT(index, 0);
   const std::int32_t plane = fly(victim);
   ASSERT_GE(plane, 0);
-  ASSERT_TRUE(waitLong([&] { return player(index).m_iClientId == index; }));
+  ASSERT_TRUE(hostileWaitLong([&] { return player(index).m_iClientId == index; }));
   const std::int8_t state = player(index).m_iState;
 
   std::uint64_t before = dropped();
   attacker.send("explode " + std::to_string(plane));
   ASSERT_EQ(attacker.expect("sent"), "sent");
-  EXPECT_TRUE(waitLong([&] { return dropped() > before; }));
+  EXPECT_TRUE(hostileWaitLong([&] { return dropped() > before; }));
 
   // Message 45 without a request open: counted, and the player stays where it was.
   before = dropped();
   attacker.send("sitecreated");
   ASSERT_EQ(attacker.expect("sent"), "sent");
-  EXPECT_TRUE(waitLong([&] { return dropped() > before; }));
+  EXPECT_TRUE(hostileWaitLong([&] { return dropped() > before; }));
   EXPECT_EQ(player(index).m_iState, state);
   EXPECT_NE(player(index).m_iState, 4);
   victim.send("quit");
@@ -241,7 +241,7 @@ TEST_F(HostileClientTest, FiveSpawnRequestsAtOnceGetOneGrantAndAnotherPlayerStil
     client->send("coalition 1");
     ASSERT_EQ(client->expect("sent"), "sent");
   }
-  ASSERT_TRUE(waitLong([&] { return player(victimIndex).m_iCoalition == 1 && player(attackerIndex).m_iCoalition == 1; }));
+  ASSERT_TRUE(hostileWaitLong([&] { return player(victimIndex).m_iCoalition == 1 && player(attackerIndex).m_iCoalition == 1; }));
   auto revision = [&] {
     std::int32_t counter = 0;
     m_World.onThread([&] { counter = dynamic_cast<CAirfield*>(m_World.getObject(m_iField))->getChangeCounter(); });
@@ -308,7 +308,7 @@ TEST_F(HostileClientTest, AMessageOnAFlagsPlacementChannelWithAHugeHeadingIsDrop
   attacker.send("raw 1 0 0 " + std::to_string(gid) + " " + std::to_string(typeId) + " " + std::to_string(slot) + " " +
                 std::to_string(NETMODE_MESSAGE) + " " + hex(payload.data(), payload.size()));
   ASSERT_EQ(attacker.expect("sent "), "sent 1");
-  EXPECT_TRUE(waitLong([&] { return dropped() > before; }));
+  EXPECT_TRUE(hostileWaitLong([&] { return dropped() > before; }));
   m_World.onThread([&] {
     auto* flag = dynamic_cast<CFlag*>(m_World.getObject(std::int32_t(gid)));
     ASSERT_NE(flag, nullptr);
@@ -354,11 +354,11 @@ TEST_F(HostileClientTest, AChatLineIsShownUnderItsSendersOwnNameWhateverItClaims
   CPeerProcess victim, attacker;
   int victimIndex = 0, attackerIndex = 0;
   ASSERT_TRUE(connectBoth(victim, attacker, victimIndex, attackerIndex));
-  ASSERT_TRUE(waitLong([&] { return player(attackerIndex).m_iClientId == attackerIndex; }));
+  ASSERT_TRUE(hostileWaitLong([&] { return player(attackerIndex).m_iClientId == attackerIndex; }));
 
   // The victim puts the line up under the attacker's player name, once its record is known there.
   std::string shown;
-  EXPECT_TRUE(waitLong([&] {
+  EXPECT_TRUE(hostileWaitLong([&] {
     attacker.send("chat Admin SERVER WILL RESTART");
     attacker.expect("sent");
     Sleep(200);
@@ -380,7 +380,7 @@ TEST_F(HostileClientTest, TenThousandKickVotesAreBudgetedAndAnotherClientStillJo
   CPeerProcess victim, attacker, latecomer;
   int victimIndex = 0, attackerIndex = 0;
   ASSERT_TRUE(connectBoth(victim, attacker, victimIndex, attackerIndex));
-  ASSERT_TRUE(waitLong([&] { return player(victimIndex).m_iClientId == victimIndex; }));
+  ASSERT_TRUE(hostileWaitLong([&] { return player(victimIndex).m_iClientId == victimIndex; }));
 
   // Each vote toggles, so each would change a tally and go to everybody.
   attacker.send("kickvotes victim 10000");
@@ -448,7 +448,7 @@ TEST_F(HostileClientTest, ElevenHundredNewAircraftFromOneClientBuildItsBurstAlon
   ASSERT_EQ(attacker.expect("sent ", 10000), "sent 1100");
   int most = 0;
   // Refused past its burst, then dropped: its player and every object of it leave the world.
-  EXPECT_TRUE(waitLong([&] {
+  EXPECT_TRUE(hostileWaitLong([&] {
     most = std::max(most, attackersObjects());
     return player(attackerIndex).m_iClientId != attackerIndex && attackersObjects() == 0;
   }));

@@ -33,7 +33,7 @@ private:
   CFGREADER m_Config;
 };
 
-const std::string CRAFT = "class_name = CControlled\n[attach 0]\n[end]\n[attach 1]\n[end]\n[attach 2]\n[end]\n";
+const std::string LOCAL_CRAFT = "class_name = CControlled\n[attach 0]\n[end]\n[attach 1]\n[end]\n[attach 2]\n[end]\n";
 const std::string PLACE = "class_name = CControlled\nmp_site = 1\n[attach 0]\n[end]\n";
 // A position change ends within the one step the test gives it.
 const std::string TURRET = "class_name = CTurret\nmp_site = 1\nPositionChangeTime = 0.01\n[attach 0]\n[end]\n[TurretsPos]\n[end]\n[TurretsPos]\n[end]\n";
@@ -104,8 +104,8 @@ protected:
 // not there.
 TEST_F(LocalCraftTest, TheInboxLocksTheLocalCraftsSeatsAndAsksAPassengerOut)
 {
-  CControlled* craft = manned(CRAFT);
-  CControlled* other = manned(CRAFT);
+  CControlled* craft = manned(LOCAL_CRAFT);
+  CControlled* other = manned(LOCAL_CRAFT);
   CBot* passenger = bot(1);
   for (CControlled* body : {craft, other})
     attach(body, manned(PLACE), 1);
@@ -144,7 +144,7 @@ TEST_F(LocalCraftTest, TheInboxLocksTheLocalCraftsSeatsAndAsksAPassengerOut)
 // selecting that position; past the list nothing changes; -1 moves the focus on.
 TEST_F(LocalCraftTest, SwitchSeatTakesTheGunPositionsInSeatOrder)
 {
-  CControlled* craft = manned(CRAFT, 1);
+  CControlled* craft = manned(LOCAL_CRAFT, 1);
   CControlled* place = manned(PLACE);
   auto* turret = manned<CTurret>(TURRET);
   attach(craft, place, 1);

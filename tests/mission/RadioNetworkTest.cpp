@@ -15,7 +15,7 @@ using namespace SimulationSystem;
 
 namespace
 {
-constexpr std::int32_t RED_FIELD_ENTITY = 101;
+constexpr std::int32_t RADIO_RED_FIELD_ENTITY = 101;
 
 void registerRadioClasses(CGameObjectFactory& factory)
 {
@@ -37,7 +37,7 @@ protected:
     ASSERT_TRUE(m_World.requestLoadMission(&record));
     m_World.requestStartMission();
     paused([&] {
-      CGameObject* field = m_World.getMission()->findEntityObject(RED_FIELD_ENTITY);
+      CGameObject* field = m_World.getMission()->findEntityObject(RADIO_RED_FIELD_ENTITY);
       m_iField = field ? field->getId() : -1;
     });
     ASSERT_GE(m_iField, 0);

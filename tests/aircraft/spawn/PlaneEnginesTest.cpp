@@ -31,7 +31,7 @@ using namespace SimulationSystem;
 
 namespace
 {
-constexpr int BOMBER_ENTRY = 1;
+constexpr int ENGINES_BOMBER_ENTRY = 1;
 
 // An engine as "engines" answers: its start mode, running flag, rpm and throttle lever × 1000.
 struct SEngineState
@@ -267,7 +267,7 @@ bool stopped(const SEngineState& engine)
 // moves both, and engine 1's switch stops it alone.
 TEST_F(PlaneEngines, AClientStartsLeversAndStopsTheBombersEnginesThroughItsControls)
 {
-  ASSERT_TRUE(requestRedSpawn(m_World, m_Client, BOMBER_ENTRY));
+  ASSERT_TRUE(requestRedSpawn(m_World, m_Client, ENGINES_BOMBER_ENTRY));
   ASSERT_EQ(m_Client.expect("craft", 10000), "craft");
   m_Client.send("park");
   ASSERT_EQ(m_Client.expect("park", 10000), "park");

@@ -80,7 +80,7 @@ void settle(int ms = 300)
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-void input(CPeerProcess& client, const std::string& name, int value)
+void ordnanceInput(CPeerProcess& client, const std::string& name, int value)
 {
   client.send("input " + name + " " + std::to_string(value));
   EXPECT_EQ(client.expect("input", 10000), "input") << name;
@@ -119,8 +119,8 @@ TEST_F(PlaneOrdnanceNetwork, AClientsBomberOpensItsBayAndDropsFiveBombs)
   EXPECT_EQ(seen.second, 0);
   // The bay-door button opens the manual front door; the server's image and the second client's
   // show it, the rear door still shut.
-  input(client, "BombDoors_Toggle", 1);
-  input(client, "BombDoors_Toggle", 0);
+  ordnanceInput(client, "BombDoors_Toggle", 1);
+  ordnanceInput(client, "BombDoors_Toggle", 0);
   EXPECT_TRUE(waitFor([&] { return (stores = askStores(client)).m_iFront == 100; }, 15000)) << stores.m_iFront;
   double imageDoor = -1.0;
   EXPECT_TRUE(waitFor(
@@ -138,8 +138,8 @@ TEST_F(PlaneOrdnanceNetwork, AClientsBomberOpensItsBayAndDropsFiveBombs)
   EXPECT_EQ(seen.second, 0);
   for (int press = 0; press < 5; ++press)
   {
-    input(client, "Throw_Bombs", 1);
-    input(client, "Throw_Bombs", 0);
+    ordnanceInput(client, "Throw_Bombs", 1);
+    ordnanceInput(client, "Throw_Bombs", 0);
   }
   EXPECT_TRUE(waitFor([&] { return (stores = askStores(client)).m_iFree == 5; }, 20000))
     << stores.m_iLoaded << " " << stores.m_iReleased << " " << stores.m_iEmpty << " " << stores.m_iFree;
@@ -255,8 +255,8 @@ TEST_F(PlaneBombNetwork, ABombBesideTheFarmHouseBurstsOnceAndDamagesIt)
   EXPECT_EQ(client.expect("airstart", 10000), "airstart");
   SStores stores;
   ASSERT_TRUE(waitFor([&] { return (stores = askStores(client)).m_iLoaded == 6; }, 15000)) << stores.m_iLoaded;
-  input(client, "BombDoors_Toggle", 1);
-  input(client, "BombDoors_Toggle", 0);
+  ordnanceInput(client, "BombDoors_Toggle", 1);
+  ordnanceInput(client, "BombDoors_Toggle", 0);
   ASSERT_TRUE(waitFor([&] { return (stores = askStores(client)).m_iFront == 100; }, 15000)) << stores.m_iFront;
   // Placed once to settle the aircraft's flight there, then again and released.
   client.send("dropon " + std::to_string(AIM_X) + " " + std::to_string(AIM_Z) + " 0");

@@ -55,7 +55,7 @@ SAirfieldSpawnRecord spawnRecord(const char* script)
   return record;
 }
 
-std::string fileText(const char* path)
+std::string recordFileText(const char* path)
 {
   std::ifstream in(path);
   std::stringstream text;
@@ -69,7 +69,7 @@ std::string fileText(const char* path)
 // variants.
 void writeCrewedFighter()
 {
-  std::string fighter = fileText(SPAWN_RECORD_FIGHTER);
+  std::string fighter = recordFileText(SPAWN_RECORD_FIGHTER);
   const std::string pilot = "LuaScripts/WorldObjects/Bots/pilot.txt";
   ASSERT_NE(fighter.find(pilot), std::string::npos);
   fighter.replace(fighter.find(pilot), pilot.size(), ARMED_PILOT);
@@ -78,7 +78,7 @@ void writeCrewedFighter()
                                 << "[weaponmode 1]\nplanemodarg = " << MOD1_ARG << "\n[end]\n"
                                 << "[weaponmode 2]\nplanemodarg = " << MOD2_ARG << "\n[end]\n";
   // The shipped pilot without his own hand guns: the test's five are the only ones.
-  std::string shipped = fileText(pilot.c_str());
+  std::string shipped = recordFileText(pilot.c_str());
   for (std::size_t at = shipped.find("\ngun = "); at != std::string::npos; at = shipped.find("\ngun = "))
     shipped.erase(at + 1, shipped.find('\n', at + 1) - at);
   std::ofstream armed(ARMED_PILOT);

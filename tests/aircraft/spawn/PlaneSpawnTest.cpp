@@ -25,7 +25,7 @@ using namespace SimulationSystem;
 
 namespace
 {
-bool waitLong(const std::function<bool()>& done)
+bool spawnWaitLong(const std::function<bool()>& done)
 {
   return waitFor(done, 15000);
 }
@@ -87,7 +87,7 @@ TEST(PlaneSpawn, AClientsSpawnMakesItsAircraftThereAndAnImageWithoutFlightModelH
   // The server holds the image, named by its configuration's object name, with the flight model
   // its first step made.
   std::vector<std::string> images;
-  EXPECT_TRUE(waitLong([&] {
+  EXPECT_TRUE(spawnWaitLong([&] {
     images = serverPlanes(world, index);
     return images.size() == 1 && images[0].ends_with(":1:1");
   }));
@@ -124,13 +124,13 @@ TEST(PlaneSpawn, AClientsSpawnMakesItsAircraftThereAndAnImageWithoutFlightModelH
     return bytes;
   };
   const std::vector<float> expected = {1.0f, 1.0f, 0.0f, 27.0f / 255.0f};
-  EXPECT_TRUE(waitLong([&] { return imageBytes() == expected; }));
+  EXPECT_TRUE(spawnWaitLong([&] { return imageBytes() == expected; }));
   EXPECT_EQ(imageBytes(), expected);
 
   // Gone on both sides with the client.
   client.send("disconnect");
   EXPECT_EQ(client.expect("disconnected", 15000), "disconnected");
-  EXPECT_TRUE(waitLong([&] { return serverPlanes(world, index).empty(); }));
+  EXPECT_TRUE(spawnWaitLong([&] { return serverPlanes(world, index).empty(); }));
   EXPECT_EQ(TVK::g_nNumPlanes, planesInPlay);
   client.send("planes");
   EXPECT_EQ(client.expect("planes "), clientStart);

@@ -31,7 +31,7 @@ namespace
 constexpr char NAMED_BYTE = 11;
 constexpr const char* NAMED_IDENTITY = "00000000-0000-0000-0000-b00000000000";
 
-std::string readText(const char* path)
+std::string startupReadText(const char* path)
 {
   std::ifstream in(path);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -48,12 +48,12 @@ void replaceOnce(std::string& text, const std::string& from, const std::string& 
 // wingman renamed to start with the byte.
 void writeRocketFighterMission()
 {
-  std::string fighter = readText("LuaScripts/WorldObjects/Planes/fighter_a.txt");
+  std::string fighter = startupReadText("LuaScripts/WorldObjects/Planes/fighter_a.txt");
   replaceOnce(fighter, "[Ammunition 0]", "[Ammunition 9]");
   replaceOnce(fighter, "[Ammunition 2]", "[Ammunition 0]");
   std::ofstream("LuaScripts/WorldObjects/Planes/fighter_r.txt") << fighter;
   const char* mission = "Multiplayer/Dogfight/example.mission";
-  std::string text = readText(mission);
+  std::string text = startupReadText(mission);
   replaceOnce(text, "Name = \"Raid wingman\"", std::string("Name = \"") + NAMED_BYTE + "Raid wingman\"");
   std::ofstream(mission) << text;
 }

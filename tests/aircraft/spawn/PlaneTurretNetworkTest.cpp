@@ -38,7 +38,7 @@ struct SStation
 };
 
 // The stations of the world, and what the one on the client's bomber (its replica here) holds.
-SStation inspect(CMissionWorld& world, int client)
+SStation inspectStation(CMissionWorld& world, int client)
 {
   SStation s;
   for (CPhysicsBody* body : world.getBodies())
@@ -105,7 +105,7 @@ TEST_F(PlaneTurretNetwork, TheBomberSpawnsWithItsDorsalStationAndLeavesNoneBehin
   SStation station;
   EXPECT_TRUE(waitFor(
     [&] {
-      world.onThread([&] { station = inspect(world, index); });
+      world.onThread([&] { station = inspectStation(world, index); });
       return station.m_iOnClientBomber > 0;
     },
     15000));
@@ -127,7 +127,7 @@ TEST_F(PlaneTurretNetwork, TheBomberSpawnsWithItsDorsalStationAndLeavesNoneBehin
   m_Client.send("quit");
   EXPECT_TRUE(waitFor(
     [&] {
-      world.onThread([&] { station = inspect(world, index); });
+      world.onThread([&] { station = inspectStation(world, index); });
       return station.m_iStations == 2;
     },
     15000));

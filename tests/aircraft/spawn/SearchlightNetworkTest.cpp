@@ -29,7 +29,7 @@ using namespace SimulationSystem;
 
 namespace
 {
-constexpr const char* NIGHT_MISSION = "Multiplayer/Dogfight/night.mission";
+constexpr const char* SEARCHLIGHT_NIGHT_MISSION = "Multiplayer/Dogfight/night.mission";
 constexpr const char* RED_LAMP = "Red searchlight";
 constexpr std::int32_t RED_AREA = 207;
 constexpr std::int32_t BLUE_AREA = 208;
@@ -107,7 +107,7 @@ struct SLampSample
 class SearchlightNetwork : public TDogfightClientTest<CAreaLogWorld>
 {
 protected:
-  SearchlightNetwork() : TDogfightClientTest("Searchlight test server", 2, NIGHT_MISSION) {}
+  SearchlightNetwork() : TDogfightClientTest("Searchlight test server", 2, SEARCHLIGHT_NIGHT_MISSION) {}
 
   CSpotlight* findRedLamp()
   {

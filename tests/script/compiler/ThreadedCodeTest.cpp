@@ -70,7 +70,7 @@ SOutcome runOnce(CScriptRunner& runner)
   return outcome;
 }
 
-std::string readText(const std::string& path)
+std::string threadedReadText(const std::string& path)
 {
   std::ifstream file(path, std::ios::binary);
   std::ostringstream text;
@@ -89,7 +89,7 @@ protected:
   {
     CScriptRunner runner;
     const std::string folder = KALVEX_SCRIPT_PROGRAMS;
-    runner.compiler.sources.files["differential.h"] = readText(folder + "/differential.h");
+    runner.compiler.sources.files["differential.h"] = threadedReadText(folder + "/differential.h");
     ASSERT_TRUE(runner.compile(source)) << what << "\n" << runner.messages;
     const SOutcome threaded = runOnce(runner);
     SOutcome table;
@@ -109,7 +109,7 @@ TEST_F(ThreadedCode, ProgramsRunAlikeThroughTheTable)
 {
   const std::string folder = KALVEX_SCRIPT_PROGRAMS;
   for (const char* name : {"arithmetic.c", "control.c", "functions.c", "arrays.c", "builtins.c"})
-    expectSameBothWays(readText(folder + "/" + name), name);
+    expectSameBothWays(threadedReadText(folder + "/" + name), name);
 }
 
 // Runtime errors inside fused groups: the group's first instruction runs alone and the table's

@@ -13,7 +13,7 @@ using namespace SimulationSystem;
 
 namespace
 {
-constexpr float STEP = 0.02f;
+constexpr float CHANNEL_STEP = 0.02f;
 
 std::vector<const char*> familyConfigs(CReplicaChannels::EFamily family)
 {
@@ -60,7 +60,7 @@ CReplicaChannels::CReplicaChannels(EFamily family) : m_Old(std::filesystem::curr
     if (dynamic_cast<CNetObject*>(object))
       m_Images.push_back(object->getId());
   }
-  m_World.simulateFrame(STEP);
+  m_World.simulateFrame(CHANNEL_STEP);
 }
 
 CReplicaChannels::~CReplicaChannels()
@@ -83,6 +83,6 @@ bool CReplicaChannels::read(const std::uint8_t* data, std::size_t size)
   header.setSerial(std::uint16_t((data[0] & 0x80) ? OWNER + 1 : OWNER));
   CNetPacket packet(header, data + 2, size - 2);
   const bool taken = image->receive(&packet);
-  m_World.simulateFrame(STEP);
+  m_World.simulateFrame(CHANNEL_STEP);
   return taken;
 }
