@@ -5,6 +5,8 @@
 #include "interfaces/net/Client.h"
 #include "interfaces/net/ServerThread.h"
 
+#include "tests/support/WaitUntil.h"
+
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
@@ -20,17 +22,7 @@ namespace
 {
 using Bytes = std::vector<std::uint8_t>;
 
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000)
-{
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!condition())
-  {
-    if (std::chrono::steady_clock::now() >= deadline)
-      return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
+using TestSupport::waitUntil;
 
 Bytes packet(int index, std::uint32_t sequence, int slot, int mode, std::size_t size, bool withTarget = true)
 {

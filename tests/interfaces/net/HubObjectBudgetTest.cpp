@@ -3,6 +3,8 @@
 #include "RawPeer.h"
 #include "interfaces/net/ServerThread.h"
 
+#include "tests/support/WaitUntil.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,17 +18,7 @@ namespace
 {
 using Bytes = std::vector<std::uint8_t>;
 
-bool waitUntilBudget(const std::function<bool()>& condition, int timeoutMs = 10000)
-{
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!condition())
-  {
-    if (std::chrono::steady_clock::now() >= deadline)
-      return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
+using TestSupport::waitUntil;
 
 Bytes objectState(int index, std::uint32_t sequence)
 {
@@ -109,7 +101,7 @@ TEST_F(NetHubObjectBudget, AFloodOfNewObjectsPassesItsBurstAloneAndEndsTheSender
     burst.insert(burst.end(), one.begin(), one.end());
   }
   flooder.send(burst); // may fail once the hub closes the connection
-  ASSERT_TRUE(waitUntilBudget([&] { return m_pHub->getStats().m_uObjectsRefused.load() >= 16; }));
+  ASSERT_TRUE(waitUntil([&] { return m_pHub->getStats().m_uObjectsRefused.load() >= 16; }));
   EXPECT_EQ(m_pHub->getStats().m_uObjectsRefused.load(), 16u);
   EXPECT_EQ(objectsSeen(observer, 500), std::vector<std::uint32_t>({1, 2, 3, 4}));
   Bytes body;
