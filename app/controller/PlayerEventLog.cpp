@@ -1,17 +1,15 @@
 #include "app/controller/PlayerEventLog.h"
 
+#include "base/PrintableText.h"
+
 #include <cstdio>
 
 namespace
 {
-// A player's name goes into the log as one line whatever it holds.
-std::string printable(const std::string& text)
+// A name as it may be shown in a log line.
+std::string printable(const std::string& name)
 {
-  std::string out = text.substr(0, 127);
-  for (char& c : out)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-      c = '?';
-  return out;
+  return SimulationSystem::printableText(name, 127);
 }
 
 // "key;first;rest" -> key and first argument.

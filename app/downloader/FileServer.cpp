@@ -1,6 +1,7 @@
 #include "app/downloader/FileServer.h"
 
 #include "interfaces/common/PackageManager.h"
+#include "base/PrintableText.h"
 #include "platform/WinTime.h"
 
 #include <algorithm>
@@ -55,14 +56,10 @@ bool endsWithNoCase(const std::string& text, const char* tail)
   return text.size() >= n && ::strcasecmp(text.c_str() + text.size() - n, tail) == 0;
 }
 
-// The name as it may be shown in a log line: control bytes replaced, cut to a sane length.
+// A name as it may be shown in a log line.
 std::string printable(const std::string& name)
 {
-  std::string text = name.substr(0, 200);
-  for (char& c : text)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-      c = '?';
-  return text;
+  return SimulationSystem::printableText(name, 200);
 }
 } // namespace
 
