@@ -2,7 +2,7 @@
 # Builds the release server and starts it on an SDS file (default: the bundled example).
 # The server runs two folders below the game root, so build/release finds ../../data; a relative
 # SDS argument is taken from the folder the script was run from. The build installs the compiled
-# scripts into data/LuaScripts/scb/, where the server reads them.
+# scripts and the firing tables into data/, where the server reads them.
 set -euo pipefail
 caller=$PWD
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -78,9 +78,6 @@ bool SFiringTable::load(const char* path)
 {
   clear();
   std::unique_ptr<CPackageFile> file(path ? PACKMAN->open(path) : nullptr);
-  // The shipped tables are generated at build time into the build's data tree.
-  if (!file && path)
-    file.reset(PACKMAN->openBeneath(KALVEX_GENERATED_DATA, path));
   if (!file)
     return false;
   std::vector<std::uint8_t> bytes(FILE_SIZE);

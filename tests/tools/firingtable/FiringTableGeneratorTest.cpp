@@ -198,21 +198,47 @@ TEST(FiringTableGenerator, RowsClimbByElevationAndEndAtTheFloor)
   EXPECT_NEAR(time, table->m_Rows[47].m_Times[30], 1e-6);
 }
 
-TEST(FiringTableGenerator, TheShippedTablesAreReadThroughThePackageFiles)
+namespace
 {
-  for (const char* name : {"Bullet_7_7mm", "Bullet_7_92mm", "Bullet_13mm", "Shell_20mm_HE"})
+// The current folder for one scope, put back on every way out.
+class CCurrentFolder
+{
+public:
+  explicit CCurrentFolder(const std::filesystem::path& folder) : m_Old(std::filesystem::current_path())
   {
-    const std::string path = std::string("LuaScripts/WorldObjects/Ballistics/Tables/") + name + ".tbl";
-    EXPECT_EQ(std::filesystem::file_size(std::filesystem::path(KALVEX_GENERATED_DATA) / path),
-              std::uintmax_t(SFiringTable::FILE_SIZE));
-    auto table = std::make_unique<SFiringTable>();
-    ASSERT_TRUE(table->load(path.c_str())) << name;
-    auto generated = std::make_unique<SFiringTable>();
-    CFiringTableGenerator::generate(read(name), *generated);
-    EXPECT_EQ(std::memcmp(table.get(), generated.get(), sizeof(SFiringTable)), 0) << name;
-    double elevation = 0.0, time = 0.0;
-    EXPECT_TRUE(table->lookup(500.0, 0.0, elevation, time)) << name;
-    EXPECT_GT(elevation, 0.0);
-    EXPECT_LT(elevation, 1.0);
+    std::filesystem::current_path(folder);
   }
+  ~CCurrentFolder() { std::filesystem::current_path(m_Old); }
+
+private:
+  std::filesystem::path m_Old;
+};
+} // namespace
+
+// The server reads the tables from the game root it runs in: the build installs them into the
+// data tree, and no build folder is compiled into the reader.
+TEST(FiringTableGenerator, TheShippedTablesAreReadFromTheDataTree)
+{
+  const char* source = std::getenv("KALVEX_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  {
+    CCurrentFolder data(std::filesystem::path(source) / "data");
+    for (const char* name : {"Bullet_7_7mm", "Bullet_7_92mm", "Bullet_13mm", "Shell_20mm_HE"})
+    {
+      const std::string path = std::string("LuaScripts/WorldObjects/Ballistics/Tables/") + name + ".tbl";
+      EXPECT_EQ(std::filesystem::file_size(std::filesystem::path(KALVEX_GENERATED_DATA) / path),
+                std::uintmax_t(SFiringTable::FILE_SIZE));
+      auto table = std::make_unique<SFiringTable>();
+      ASSERT_TRUE(table->load(path.c_str())) << name;
+      auto generated = std::make_unique<SFiringTable>();
+      CFiringTableGenerator::generate(read(name), *generated);
+      EXPECT_EQ(std::memcmp(table.get(), generated.get(), sizeof(SFiringTable)), 0) << name;
+      double elevation = 0.0, time = 0.0;
+      EXPECT_TRUE(table->lookup(500.0, 0.0, elevation, time)) << name;
+      EXPECT_GT(elevation, 0.0);
+      EXPECT_LT(elevation, 1.0);
+    }
+  }
+  CCurrentFolder build(KALVEX_GENERATED_DATA "/..");
+  EXPECT_FALSE(std::make_unique<SFiringTable>()->load("LuaScripts/WorldObjects/Ballistics/Tables/Bullet_13mm.tbl"));
 }
