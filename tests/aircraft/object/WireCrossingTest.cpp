@@ -76,7 +76,7 @@ protected:
     m_pRight->setPosition(b.x, b.y, b.z);
     m_World.simulateFrame(CROSSING_STEP);
     m_World.simulateFrame(CROSSING_STEP);
-    return m_pWire->connect(m_pLeft, m_pRight) ? m_pWire->getId() : -1;
+    return m_pWire->attach(m_pLeft, m_pRight) ? m_pWire->getId() : -1;
   }
   // How far the fighter has come past the wire along its first heading (m).
   double past() const { return Math::dot(m_pPlane->getWorldPosition() - m_Crossing, m_Direction); }

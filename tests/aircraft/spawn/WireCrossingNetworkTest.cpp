@@ -160,7 +160,7 @@ TEST_F(WireCrossingNetwork, AClientsFighterCutsTheServersWireAndEveryWorldLosesI
     [&] {
       m_World.onThread([&] {
         if (ends[0]->getUpdateCount() > 1 && ends[1]->getUpdateCount() > 1)
-          tied = wire->connect(ends[0], ends[1]);
+          tied = wire->attach(ends[0], ends[1]);
       });
       return tied;
     },
