@@ -12,7 +12,8 @@ class IObjectWorld;
 class CLink
 {
 public:
-  explicit CLink(IObjectWorld* world) : m_pLinkWorld(world) {}
+  // Without a world the link only listens (it holds no ends by id).
+  explicit CLink(IObjectWorld* world = nullptr) : m_pLinkWorld(world) {}
   virtual ~CLink() = default;
   CLink(const CLink&) = delete;
   CLink& operator=(const CLink&) = delete;
