@@ -262,7 +262,7 @@ public:
   // themselves from it keep them.
   virtual void setOrientation(float a, float b, float c, float d) {}
   // Solid bodies shift their position by the vector.
-  virtual void moveBy(const Vec3d& offset) {}
+  virtual void translate(const Vec3f& offset) {}
   // Which list of the world frame steps the body: 2 is one by one on the simulation thread.
   virtual int getUpdateClass() const { return 2; }
   bool isInitialised() const { return m_Initialised != 0; }

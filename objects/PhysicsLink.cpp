@@ -1,6 +1,7 @@
 #include "objects/PhysicsLink.h"
 
 #include "collision/AnimatedObject.h"
+#include "collision/ConvexInstance.h"
 #include "interfaces/common/CfgReader.h"
 #include "interfaces/net/NetPacket.h"
 #include "objects/ObjectWorld.h"
@@ -8,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace SimulationSystem
 {
@@ -16,30 +16,36 @@ namespace
 {
 using RawBytes::put;
 using RawBytes::get;
+
 int convexCount(const CPhysicsBody* body)
 {
   const Collision::CAnimatedObject* shape = body->getMainShape();
   return shape ? shape->getInstanceCount() : 0;
 }
 
-// 1 / mass of a body at an arm along a direction; 0 for a body that does not give.
-float inverseMassOf(CPhysicsBody* body, const Vec3f& arm, const Vec3f& direction)
+// 1 / mass of a body at a world point along a unit direction; 0 for a body that does not give.
+// The turning part uses the world inverse inertia: with the inertia itself a heavy body would
+// count as light.
+float inverseMassOf(CPhysicsBody* body, const Vec3d& point, const Vec3f& direction)
 {
   if (!body || body->isFrozen() || body->isNetworkReplica())
     return 0.0f;
   const float mass = body->getMass();
   if (!(mass > 0.0f))
     return 0.0f;
-  const Vec3f turn = Math::cross(arm, direction);
-  const Vec3f spun = Math::multiply(turn, body->getWorldInverseInertia());
+  const Vec3d cog = Math::transformPoint(Math::convert<double>(body->getCenterOfMass()), body->getWorldMatrix());
+  const Vec3f arm = Math::convert<float>(point - cog);
+  const Vec3f spun = Math::multiply(Math::cross(arm, direction), body->getWorldInverseInertia());
   return 1.0f / mass + std::max(Math::dot(Math::cross(spun, arm), direction), 0.0f);
 }
 } // namespace
 
 CPhysicsLink::CPhysicsLink(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world, std::int32_t objectType)
-  : CPhysicsBody(gid, typeId, world, objectType)
+  : CPhysicsBody(gid, typeId, world, objectType), CLink(world)
 {
 }
+
+CPhysicsLink::~CPhysicsLink() = default;
 
 bool CPhysicsLink::init(CFGREADER* config, const SObjectAttr* attr)
 {
@@ -51,132 +57,168 @@ bool CPhysicsLink::init(CFGREADER* config, const SObjectAttr* attr)
 
 bool CPhysicsLink::deinit()
 {
-  for (std::int32_t id : m_EndIds)
-    if (CGameObject* end = id >= 0 && m_pWorld ? m_pWorld->getObject(id) : nullptr)
-      end->removeListener(this, nullptr);
+  releaseEnds();
   return CPhysicsBody::deinit();
 }
 
 void CPhysicsLink::initNetChannels()
 {
-  initNetChannel(CH_LINK, this, &CPhysicsLink::onLinkPacket, NETMODE_STATE, true);
+  initNetChannel(CH_LINK, this, &CPhysicsLink::receiveLinkState, NETMODE_STATE, true);
 }
 
 void CPhysicsLink::simulate(float step)
 {
   CPhysicsBody::simulate(step);
-  // A link made before its ends are known waits for them.
-  if (m_bConnected && (m_EndIds[0] < 0 || m_EndIds[1] < 0))
+  // Also a link never tied: the owner removes it.
+  if (m_EndIds[0] == -1 || m_EndIds[1] == -1)
   {
     setStateFlag(1);
     return;
   }
-  if (!m_bLinkChanged || !m_bNetworkTransfer)
-    return;
-  const SChannel& channel = getChannel(CH_LINK);
-  if (!channel.m_pPacket)
-    return;
-  writeLinkPacket(*channel.m_pPacket);
-  send(channel, NET_TARGET_ALL, DELIVERY_MS);
-  m_bLinkChanged = false;
+  if (m_bStateDue && m_bNetworkTransfer)
+    sendLinkState();
 }
 
-CPhysicsBody* CPhysicsLink::getEndBody(int end) const
+void CPhysicsLink::preProcessNetworkData(float step)
 {
-  const std::int32_t id = m_EndIds[end & 1];
-  return id >= 0 && m_pWorld ? dynamic_cast<CPhysicsBody*>(m_pWorld->getObject(id)) : nullptr;
+  CPhysicsBody::preProcessNetworkData(step);
+  resolveEnds();
 }
 
-bool CPhysicsLink::connect(CPhysicsBody* first, CPhysicsBody* second)
+void CPhysicsLink::onBodyReleased(CGameObject* body)
 {
-  return connect(first, -1, nullptr, second, -1, nullptr);
+  CLink::onBodyReleased(body);
+  if (!isNetworkReplica())
+    m_bStateDue = true;
 }
 
-bool CPhysicsLink::connect(CPhysicsBody* first, std::int32_t firstConvex, const Vec3f* firstPoint,
-                           CPhysicsBody* second, std::int32_t secondConvex, const Vec3f* secondPoint)
+bool CPhysicsLink::attach(CPhysicsBody* first, std::int32_t firstConvex, const Vec3f* firstPoint,
+                          CPhysicsBody* second, std::int32_t secondConvex, const Vec3f* secondPoint)
 {
   if (!first || !second || first == second || first->getStateFlag() || second->getStateFlag() ||
+      first->getParentBody() || second->getParentBody() ||
       (first->isNetworkReplica() && second->isNetworkReplica()))
     return false;
-  for (int end = 0; end < 2; ++end)
-    if (CGameObject* old = getEndBody(end))
-      old->removeListener(this, nullptr);
-  CPhysicsBody* bodies[2] = {first, second};
+  const CPhysicsBody* bodies[2] = {first, second};
   const std::int32_t convexes[2] = {firstConvex, secondConvex};
   const Vec3f* points[2] = {firstPoint, secondPoint};
   for (int end = 0; end < 2; ++end)
   {
-    m_EndIds[end] = bodies[end]->getId();
     const bool valid = convexes[end] >= 0 && convexes[end] < convexCount(bodies[end]);
     m_EndConvex[end] = std::int16_t(valid ? convexes[end] : -1);
-    m_EndPoints[end] = points[end] ? *points[end] : Vec3f{};
-    bodies[end]->removeListener(nullptr, this);
+    if (points[end])
+      m_EndPoints[end] = *points[end];
   }
-  m_bConnected = true;
-  m_bLinkChanged = true;
+  setEnds(first->getId(), second->getId());
+  m_bStateDue = true;
   return true;
 }
 
-void CPhysicsLink::onObjectReleased(CGameObject* object)
-{
-  for (std::int32_t& id : m_EndIds)
-    if (object && id == object->getId())
-      id = -1;
-}
-
-int CPhysicsLink::addLinkContacts(CPhysicsBody*, CPhysicsBody*, SBodyContact*, int)
+int CPhysicsLink::buildConstraint(CPhysicsBody*, CPhysicsBody*, SBodyContact*, int)
 {
   return 0;
 }
 
-float CPhysicsLink::inverseMassAlong(const SBodyContact& record) const
+Vec3d CPhysicsLink::getEndPoint(int end) const
 {
-  const Vec3f direction = record.m_Normal;
-  float sum = 0.0f;
-  CPhysicsBody* first = record.m_pOther == getEndBody(0) ? getEndBody(1) : getEndBody(0);
-  if (first)
-    sum += inverseMassOf(first, Math::convert<float>(record.m_Point - first->getWorldPosition()), direction);
-  if (record.m_pOther)
-    sum += inverseMassOf(record.m_pOther, Math::convert<float>(record.m_Point - record.m_pOther->getWorldPosition()),
-                         direction);
-  return sum;
+  end &= 1;
+  const CPhysicsBody* body = m_pEndBodies[end];
+  if (!body)
+    return Vec3d{};
+  const std::int16_t convex = m_EndConvex[end];
+  const Collision::CAnimatedObject* shape = body->getMainShape();
+  const Mat4d& matrix = convex >= 0 && shape && convex < shape->getInstanceCount()
+                          ? shape->getInstance(convex)->getMatrix()
+                          : body->getWorldMatrix();
+  if (m_EndPoints[end] == Vec3f{})
+    return matrix.getRow3(3);
+  return Math::transformPoint(Math::convert<double>(m_EndPoints[end]), matrix);
 }
 
-Vec3f CPhysicsLink::correctionForce(const SBodyContact& record) const
+bool CPhysicsLink::hasBothEnds() const
 {
-  const float inverse = inverseMassAlong(record);
-  if (!(inverse > 0.0f))
-    return Vec3f{};
-  // A contact force pushes its body along −normal.
-  return record.m_Normal * (-record.m_fDepth / inverse);
-}
-
-Vec3f CPhysicsLink::dampingForce(const SBodyContact& record) const
-{
-  const float inverse = inverseMassAlong(record);
-  if (!(inverse > 0.0f))
-    return Vec3f{};
-  float radius = 0.0f;
   for (int end = 0; end < 2; ++end)
-    if (const CPhysicsBody* body = getEndBody(end))
-      radius = std::max(radius, body->getShapeRadius(0));
-  // Positive while the body moves along the normal, away from its partner.
-  const float closing = Math::dot(record.m_Velocity - record.m_OtherVelocity, record.m_Normal);
-  const float factor = radius > 0.0f ? 1.0f - 0.5f / radius * std::fabs(closing) : 1.0f;
-  if (factor <= MIN_DAMPING)
-    return Vec3f{};
-  return record.m_Normal * (-closing / inverse * factor * IMPULSE_RATE);
+  {
+    const CPhysicsBody* body = m_pEndBodies[end];
+    const Collision::CAnimatedObject* shape = body ? body->getMainShape() : nullptr;
+    if (!shape || body->getUpdateCount() <= 1)
+      return false;
+    const std::int16_t convex = m_EndConvex[end];
+    if (convex != -1 && (convex < 0 || convex >= shape->getInstanceCount() || !shape->getInstance(convex)->isCollidable()))
+      return false;
+  }
+  return true;
 }
 
-void CPhysicsLink::writeLinkPacket(CNetPacket& packet) const
+float CPhysicsLink::inverseMassAlong(CPhysicsBody* body, const SBodyContact& record, const Vec3d* second) const
+{
+  const Vec3f direction = -record.m_Normal;
+  return inverseMassOf(body, record.m_Point, direction) +
+         inverseMassOf(record.m_pOther, second ? *second : record.m_Point, direction);
+}
+
+float CPhysicsLink::smallerRadius(const CPhysicsBody* body, const SBodyContact& record) const
+{
+  const float own = body ? body->getShapeRadius(0) : 0.0f;
+  if (!record.m_pOther)
+    return own;
+  const float other = record.m_pOther->getShapeRadius(0);
+  return own < other ? own : other;
+}
+
+Vec3f CPhysicsLink::computeStopImpulse(CPhysicsBody* body, const SBodyContact& record, const Vec3d* second) const
+{
+  float s = Math::dot(record.m_Velocity - record.m_OtherVelocity, record.m_Normal);
+  if (s < 0.0f)
+  {
+    const float radius = smallerRadius(body, record);
+    const float soften = radius > 0.0f ? std::clamp(1.0f - std::fabs(s) * 5.0f / radius, 0.0f, 1.0f) : 0.0f;
+    s *= 0.5f * soften;
+  }
+  if (s == 0.0f)
+    return Vec3f{};
+  const float k = inverseMassAlong(body, record, second);
+  if (k == 0.0f)
+    return Vec3f{};
+  return -record.m_Normal * (s / k);
+}
+
+Vec3f CPhysicsLink::computeSeparationForce(CPhysicsBody* body, const SBodyContact& record, const Vec3d* second) const
+{
+  const float radius = smallerRadius(body, record);
+  if (!(radius > 0.0f))
+    return Vec3f{};
+  const float a = std::fabs(Math::dot(record.m_Velocity - record.m_OtherVelocity, record.m_Normal));
+  const float reach = 0.5f / radius * a;
+  const float u = 1.0f - reach;
+  if (reach >= 1.0f || !(u > MIN_SEPARATION_FACTOR))
+    return Vec3f{};
+  const float k = inverseMassAlong(body, record, second);
+  if (k == 0.0f)
+    return Vec3f{};
+  const float f = (m_fSeparationOffset + 8.0f) * m_fSeparationGain * 9.8f / (k * m_fSeparationTime) *
+                  std::min(record.m_fDepth, 2.0f) * u;
+  return -record.m_Normal * f;
+}
+
+void CPhysicsLink::sendLinkState()
+{
+  const SChannel& channel = getChannel(CH_LINK);
+  if (!channel.m_pPacket)
+    return;
+  writeLinkState(*channel.m_pPacket);
+  send(channel, NET_TARGET_ALL, DELIVERY_MS);
+  m_bStateDue = false;
+}
+
+void CPhysicsLink::writeLinkState(CNetPacket& packet) const
 {
   std::uint8_t bytes[LINK_HEAD + 2 * LINK_POINT];
   std::uint8_t* at = bytes;
   std::uint8_t flags = 0;
-  if (m_EndPoints[0] != Vec3f{})
-    flags |= POINT_A;
-  if (m_EndPoints[1] != Vec3f{})
-    flags |= POINT_B;
+  for (int end = 0; end < 2; ++end)
+    if (Math::dot(m_EndPoints[end], m_EndPoints[end]) > 0.0f)
+      flags |= end ? POINT_B : POINT_A;
   put<std::uint8_t>(at, flags);
   put<std::int32_t>(at, m_EndIds[0]);
   put<std::int32_t>(at, m_EndIds[1]);
@@ -188,11 +230,11 @@ void CPhysicsLink::writeLinkPacket(CNetPacket& packet) const
         put<float>(at, m_EndPoints[end][i]);
   packet.open();
   packet.add(int(at - bytes), bytes);
-  writeLinkData(packet);
+  writeLinkPayload(packet);
   packet.close();
 }
 
-bool CPhysicsLink::onLinkPacket(CNetPacket* packet)
+bool CPhysicsLink::receiveLinkState(CNetPacket* packet)
 {
   if (!packet || !isNetworkReplica() || packet->sender() != getMyIndex() || !packet->data())
     return false;
@@ -220,24 +262,18 @@ bool CPhysicsLink::onLinkPacket(CNetPacket* packet)
   for (std::int32_t id : ids)
     if (id < 0 || !senderActsFor(m_pWorld, packet->sender(), id))
       return false;
-  if (!readLinkData(at, size - LINK_HEAD - points * LINK_POINT))
+  if (!readLinkPayload(at, size - LINK_HEAD - points * LINK_POINT))
     return false;
-  auto* first = m_pWorld ? dynamic_cast<CPhysicsBody*>(m_pWorld->getObject(ids[0])) : nullptr;
-  auto* second = m_pWorld ? dynamic_cast<CPhysicsBody*>(m_pWorld->getObject(ids[1])) : nullptr;
-  if (!first || !second || first == second)
-    return false;
-  for (int end = 0; end < 2; ++end)
-    if (CGameObject* old = getEndBody(end))
-      old->removeListener(this, nullptr);
-  CPhysicsBody* bodies[2] = {first, second};
+  // An end held on another body lets it go; the received id is resolved at the next replica
+  // step, also when its body does not exist yet.
   for (int end = 0; end < 2; ++end)
   {
+    if (m_pEndBodies[end] && m_pEndBodies[end]->getId() != ids[end])
+      releaseEnd(end);
     m_EndIds[end] = ids[end];
-    m_EndConvex[end] = convexes[end] >= 0 && convexes[end] < convexCount(bodies[end]) ? convexes[end] : -1;
+    m_EndConvex[end] = convexes[end];
     m_EndPoints[end] = ends[end];
-    bodies[end]->removeListener(nullptr, this);
   }
-  m_bConnected = true;
   return true;
 }
 } // namespace SimulationSystem

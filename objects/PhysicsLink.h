@@ -1,6 +1,7 @@
 #pragma once
-// The link body (ropes, cables): two end bodies, the convex and local point it holds on each, its
-// contacts for the world's pair processing, and its replication as the link packet of channel 4.
+// The link body (ropes, cables): two end bodies, the convex and local point it holds on each, the
+// impulse and force helpers the ropes build their constraints from, and its replication as the
+// link state of channel 4.
 #include "objects/Link.h"
 #include "objects/PhysicsBody.h"
 
@@ -10,62 +11,80 @@ class CPhysicsLink : public CPhysicsBody, public CLink
 {
 public:
   static constexpr int CH_LINK = 4;
-  // Flags of the link packet: the end's local point follows.
+  // Flags of the link state: the end's local point follows.
   static constexpr std::uint8_t POINT_A = 1;
   static constexpr std::uint8_t POINT_B = 2;
   // Flags, the two end ids and the two convex indices.
   static constexpr int LINK_HEAD = 1 + 4 + 4 + 2 + 2;
   static constexpr int LINK_POINT = 3 * 4;
-  // The correction and damping forces act through this many impulses per second.
+  // A constraint force stands for this many impulses per second.
   static constexpr float IMPULSE_RATE = 50.0f;
-  static constexpr float MIN_DAMPING = 0.01f;
+  static constexpr float MIN_SEPARATION_FACTOR = 0.01f;
 
   CPhysicsLink(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world, std::int32_t objectType);
+  ~CPhysicsLink() override;
   bool init(CFGREADER* config, const SObjectAttr* attr) override;
   // Stops listening to its ends.
   bool deinit() override;
   void initNetChannels() override;
-  // Goes once an end it was tied to has gone; sends the link packet when it changed.
+  // Goes once an end id is −1; sends the link state when it is due.
   void simulate(float step) override;
+  // A replica resolves the ends it received.
+  void preProcessNetworkData(float step) override;
+  // The owner sends the state again once an end has gone.
+  void onBodyReleased(CGameObject* body) override;
 
-  // Ties the two bodies at their body origins.
-  bool connect(CPhysicsBody* first, CPhysicsBody* second);
-  // False when a body is missing or being removed, or both are replicas. A convex index past the
-  // body's shapes becomes −1 (the body itself); a null point is the origin.
-  virtual bool connect(CPhysicsBody* first, std::int32_t firstConvex, const Vec3f* firstPoint,
-                       CPhysicsBody* second, std::int32_t secondConvex, const Vec3f* secondPoint);
-  // GID of end 0 or 1, −1 when that end is gone.
-  std::int32_t getEndId(int end) const { return m_EndIds[end & 1]; }
-  std::int32_t getEndConvex(int end) const { return m_EndConvex[end & 1]; }
+  // False when a body is missing, attached to a parent or being removed, both are the same or
+  // both are replicas. A convex index past the body's shapes becomes −1 (the body itself); a
+  // null point leaves the one held.
+  virtual bool attach(CPhysicsBody* first, std::int32_t firstConvex, const Vec3f* firstPoint,
+                      CPhysicsBody* second, std::int32_t secondConvex, const Vec3f* secondPoint);
+  // At the two bodies' origins.
+  bool attach(CPhysicsBody* first, CPhysicsBody* second) { return attach(first, -1, nullptr, second, -1, nullptr); }
+  // Constraint contacts of the link between the pair, written to at most free records; how many.
+  virtual int buildConstraint(CPhysicsBody* first, CPhysicsBody* second, SBodyContact* records, int free);
+
+  // World position of an end's point on its convex, or on its body when it holds none. The end
+  // must be held.
+  Vec3d getEndPoint(int end) const;
+  // Both ends held, each updated twice, with shapes and a collidable convex when one is named.
+  bool hasBothEnds() const;
+  // Along the record's normal: the impulse that stops the relative motion of the body and the
+  // record's other body at the point (the other's at the second point); a separating motion
+  // is softened and, fast enough, left alone.
+  Vec3f computeStopImpulse(CPhysicsBody* body, const SBodyContact& record, const Vec3d* second) const;
+  // The force that pulls an overshoot held in the record's depth back within the separation
+  // time, lessened as the relative speed nears twice the smaller shape radius per second.
+  Vec3f computeSeparationForce(CPhysicsBody* body, const SBodyContact& record, const Vec3d* second) const;
+
+  void sendLinkState();
+  // Replica side: from the owner only, exact size, finite points, ends the owner acts for.
+  bool receiveLinkState(CNetPacket* packet);
+  // The link state as sendLinkState builds it.
+  void writeLinkState(CNetPacket& packet) const;
+
+  std::int16_t getEndConvex(int end) const { return m_EndConvex[end & 1]; }
   const Vec3f& getEndLocalPoint(int end) const { return m_EndPoints[end & 1]; }
-  CPhysicsBody* getEndBody(int end) const;
-  void onObjectReleased(CGameObject* object) override;
-  // Contacts of the link between the pair, written to at most free records; how many.
-  virtual int addLinkContacts(CPhysicsBody* first, CPhysicsBody* second, SBodyContact* records, int free);
-  // Along the record's normal, on its first body: the impulse per second that closes the
-  // overshoot held in its depth within a second, of both bodies' masses and inertias.
-  Vec3f correctionForce(const SBodyContact& record) const;
-  // The force that stops the ends' relative motion along the normal within a step, lessened as
-  // the closing speed nears twice the larger end's shape radius per second.
-  Vec3f dampingForce(const SBodyContact& record) const;
-
+  float getSeparationTime() const { return m_fSeparationTime; }
   bool isNetworkTransfer() const { return m_bNetworkTransfer; }
+  bool isStateDue() const { return m_bStateDue; }
   void setNetworkTransfer(bool transfer) { m_bNetworkTransfer = transfer; }
-  void writeLinkPacket(CNetPacket& packet) const;
-  bool onLinkPacket(CNetPacket* packet);
 
 protected:
-  // Bytes of a subclass after the link's own; none for ropes.
-  virtual void writeLinkData(CNetPacket&) const {}
-  virtual bool readLinkData(const std::uint8_t*, int size) { return size == 0; }
-  // 1 / the pair's mass along the direction at the two points.
-  float inverseMassAlong(const SBodyContact& record) const;
+  // Bytes of a subclass after the link state; none for ropes.
+  virtual void writeLinkPayload(CNetPacket&) const {}
+  virtual bool readLinkPayload(const std::uint8_t*, int size) { return size == 0; }
+  // Effective inverse mass of the body and the record's other body along the normal.
+  float inverseMassAlong(CPhysicsBody* body, const SBodyContact& record, const Vec3d* second) const;
+  // The smaller shape radius of the body and the record's other body.
+  float smallerRadius(const CPhysicsBody* body, const SBodyContact& record) const;
 
-  std::int32_t m_EndIds[2] = {-1, -1};
+  float m_fSeparationTime = 0.2f;
+  float m_fSeparationOffset = 0.0f;
+  float m_fSeparationGain = 1.0f;
+  bool m_bNetworkTransfer = true;
+  bool m_bStateDue = true;
   std::int16_t m_EndConvex[2] = {-1, -1};
   Vec3f m_EndPoints[2] = {};
-  bool m_bNetworkTransfer = true;
-  bool m_bConnected = false;
-  bool m_bLinkChanged = false;
 };
 } // namespace SimulationSystem

@@ -295,7 +295,7 @@ bool CSimulationThread::collideBodies(CPhysicsBody* a, CPhysicsBody* b, const CL
   CPhysicsBody* second = first == a ? b : a;
   int count = 0;
   for (CPhysicsLink* link : links)
-    count += link->addLinkContacts(first, second, g_CollisionHits + count, COLLISION_HIT_CAPACITY - count);
+    count += link->buildConstraint(first, second, g_CollisionHits + count, COLLISION_HIT_CAPACITY - count);
   if (meet && count < COLLISION_HIT_CAPACITY)
     count += first->collideWithBody(second, g_CollisionHits + count, std::uint16_t(COLLISION_HIT_CAPACITY - count));
   if (count == 0)

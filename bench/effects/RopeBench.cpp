@@ -66,7 +66,7 @@ public:
     for (int i = 0; i < ROPES; ++i)
     {
       auto* rope = dynamic_cast<CRope*>(m_World.createObject("LuaScripts/WorldObjects/Rope.txt", 0, nullptr));
-      rope->connect(m_Pieces[2 * i], m_Pieces[2 * i + 1]);
+      rope->attach(m_Pieces[2 * i], m_Pieces[2 * i + 1]);
     }
   }
   // Pairs 5.5 m apart, 20 m from the next pair; the ropes start 0.5 m over their length.

@@ -50,7 +50,7 @@ CRope* CFlexRope::makeSegment(CPhysicsBody* first, std::int32_t firstConvex, con
   segment->setLength(m_fLength / float(m_iSegments) * SEGMENT_SHARE, true);
   if (springK >= 0.0f)
     segment->setSpringK(springK);
-  segment->connect(first, firstConvex, firstPoint, second, secondConvex, secondPoint);
+  segment->attach(first, firstConvex, firstPoint, second, secondConvex, secondPoint);
   m_Segments.push_back(segment->getId());
   return segment;
 }

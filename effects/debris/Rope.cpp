@@ -81,10 +81,10 @@ void CRope::preProcessNetworkData(float step)
   updateShape();
 }
 
-bool CRope::connect(CPhysicsBody* first, std::int32_t firstConvex, const Vec3f* firstPoint, CPhysicsBody* second,
-                    std::int32_t secondConvex, const Vec3f* secondPoint)
+bool CRope::attach(CPhysicsBody* first, std::int32_t firstConvex, const Vec3f* firstPoint, CPhysicsBody* second,
+                   std::int32_t secondConvex, const Vec3f* secondPoint)
 {
-  if (!CPhysicsLink::connect(first, firstConvex, firstPoint, second, secondConvex, secondPoint))
+  if (!CPhysicsLink::attach(first, firstConvex, firstPoint, second, secondConvex, secondPoint))
     return false;
   if (!m_bReposition || first->getUpdateCount() < 1 || second->getUpdateCount() < 1)
     return true;
@@ -103,32 +103,7 @@ bool CRope::connect(CPhysicsBody* first, std::int32_t firstConvex, const Vec3f* 
   return true;
 }
 
-Vec3d CRope::getEndPoint(int end) const
-{
-  const CPhysicsBody* body = getEndBody(end);
-  if (!body)
-    return Vec3d{};
-  const Vec3d local = Math::convert<double>(m_EndPoints[end & 1]);
-  const std::int16_t convex = m_EndConvex[end & 1];
-  const Collision::CAnimatedObject* shape = body->getMainShape();
-  if (convex >= 0 && shape && convex < shape->getInstanceCount())
-    return Math::transformPoint(local, shape->getInstance(convex)->getMatrix());
-  return Math::transformPoint(local, body->getWorldMatrix());
-}
-
-bool CRope::hasBothEnds() const
-{
-  for (int end = 0; end < 2; ++end)
-  {
-    const CPhysicsBody* body = getEndBody(end);
-    const Collision::CAnimatedObject* shape = body ? body->getMainShape() : nullptr;
-    if (!shape || body->getUpdateCount() <= 1 || m_EndConvex[end] >= shape->getInstanceCount())
-      return false;
-  }
-  return true;
-}
-
-int CRope::addLinkContacts(CPhysicsBody* first, CPhysicsBody* second, SBodyContact* records, int free)
+int CRope::buildConstraint(CPhysicsBody* first, CPhysicsBody* second, SBodyContact* records, int free)
 {
   for (CPhysicsBody* body : {first, second})
     if (body && !body->isFrozen())
@@ -181,7 +156,7 @@ int CRope::addLinkContacts(CPhysicsBody* first, CPhysicsBody* second, SBodyConta
     }
     if (t < longest)
     {
-      record.m_Impulse = dampingForce(record) * ((t - shortest) / (longest - shortest));
+      record.m_Impulse = computeStopImpulse(first, record, &b) * (IMPULSE_RATE * (t - shortest) / (longest - shortest));
       record.m_fDepth = t;
       return 1;
     }
@@ -193,7 +168,7 @@ int CRope::addLinkContacts(CPhysicsBody* first, CPhysicsBody* second, SBodyConta
     overshoot = m_fMinLength - t;
   }
   record.m_fDepth = overshoot;
-  record.m_Impulse = correctionForce(record) * OVERSHOOT_GAIN + dampingForce(record);
+  record.m_Impulse = computeStopImpulse(first, record, &b) * IMPULSE_RATE + computeSeparationForce(first, record, &b);
   record.m_fDepth = t;
   return 1;
 }

@@ -17,7 +17,6 @@ public:
   static constexpr std::int32_t KIND_CONSTRAINT = CSolidTrash::LINK_CONTACT;
   // The spring's extension counts up to this much.
   static constexpr float MAX_EXTENSION = 1.0f;
-  static constexpr float OVERSHOOT_GAIN = 50.0f;
 
   CRope(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world);
 
@@ -30,20 +29,16 @@ public:
   // The sphere about the rope's midpoint that its animated size spans.
   float getShapeRadius(int) const override { return getRopeRadius(); }
   Vec3f getShapeCenter(int) const override { return Vec3f{}; }
-  using CPhysicsLink::connect;
+  using CPhysicsLink::attach;
   // Then, when the ends are farther apart than the rope is long, the lighter end is moved in.
-  bool connect(CPhysicsBody* first, std::int32_t firstConvex, const Vec3f* firstPoint, CPhysicsBody* second,
-               std::int32_t secondConvex, const Vec3f* secondPoint) override;
-  int addLinkContacts(CPhysicsBody* first, CPhysicsBody* second, SBodyContact* records, int free) override;
+  bool attach(CPhysicsBody* first, std::int32_t firstConvex, const Vec3f* firstPoint, CPhysicsBody* second,
+              std::int32_t secondConvex, const Vec3f* secondPoint) override;
+  int buildConstraint(CPhysicsBody* first, CPhysicsBody* second, SBodyContact* records, int free) override;
   // The rope's pose and size from its ends.
   virtual void updateShape();
   // The length, not shorter than the minimum; owners only.
   virtual void setLength(float length, bool apply);
 
-  // World position of an end's point on its convex, or on its body when it holds none.
-  Vec3d getEndPoint(int end) const;
-  // Both ends there, each updated twice, with shapes and a valid convex.
-  bool hasBothEnds() const;
   float getRopeRadius() const { return (m_fSizeWidth * m_fSize + m_fSizeStart) * 0.5f; }
   float getLength() const { return m_fLength; }
   float getMinLength() const { return m_fMinLength; }

@@ -36,7 +36,7 @@ std::int16_t packed16(float value, float scale)
 } // namespace
 
 CSolidTrash::CSolidTrash(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world)
-  : CPhysicsBody(gid, typeId, world, GOT_TRASH)
+  : CSolidBody(gid, typeId, world, GOT_TRASH)
 {
   m_ControlState = GROUP;
   m_ContactMask = MASK;
@@ -72,7 +72,7 @@ float CSolidTrash::random01()
 
 bool CSolidTrash::init(CFGREADER* config, const SObjectAttr* attr)
 {
-  if (!CPhysicsBody::init(config, attr) || !CSolidProperty::init())
+  if (!CSolidBody::init(config, attr))
     return false;
   m_iCreatorId = attr ? attr->m_BelongsToID : -1;
   if (config)
@@ -112,8 +112,7 @@ bool CSolidTrash::deinit()
   if (m_bCounted)
     releaseCount();
   m_bCounted = false;
-  CSolidProperty::deinit();
-  return CPhysicsBody::deinit();
+  return CSolidBody::deinit();
 }
 
 void CSolidTrash::initNetChannels()
@@ -125,8 +124,7 @@ void CSolidTrash::simulate(float step)
 {
   // A pair's answer cut short still acts in this step.
   applyPairForces();
-  CPhysicsBody::simulate(step);
-  CSolidProperty::simulate(step);
+  CSolidBody::simulate(step);
   if (m_bNetworkClone && m_UpdateCount == 1 && !m_bCloneReceived)
   {
     const SChannel& channel = getChannel(CH_CLONE);
@@ -155,40 +153,6 @@ void CSolidTrash::getAnimationState(CQuickVector<SAnimationVal>& list) const
     append(m_iAnimArg, m_fAnimPhase);
   if (m_iImageArg != 0)
     append(m_iImageArg, m_fImagePhase);
-}
-
-void CSolidTrash::getWorldState(SWorldState& state)
-{
-  const Mat4d transform = getTransform();
-  state.m_Position = transform.getRow3(3);
-  state.m_CenterOfMass = getCogOffset();
-  state.m_Orientation = matrixToQuaternion(transform);
-  state.m_Velocity = getLinearVelocity();
-  state.m_AngularVelocity = getWorldSpin();
-  state.m_fMass = getTotalMass();
-  const Mat3f& inertia = getInertiaTensor();
-  state.m_Inertia = {inertia.m[0][0], inertia.m[1][1], inertia.m[2][2]};
-}
-
-bool CSolidTrash::setPosition(double x, double y, double z)
-{
-  CSolidProperty::setPosition(Vec3d{x, y, z});
-  return CPhysicsBody::setPosition(x, y, z);
-}
-
-void CSolidTrash::setOrientation(float, float heading, float)
-{
-  Mat4d transform = getTransform();
-  const Vec3d at = getCogPosition();
-  transform.makeRotationY(double(heading));
-  transform.setRow3(3, at);
-  setTransform(transform);
-}
-
-void CSolidTrash::getContactCoefficients(float* out) const
-{
-  out[0] = getRebound();
-  out[1] = getFriction();
 }
 
 bool CSolidTrash::handleContact(const SBodyContact& contact, int count)

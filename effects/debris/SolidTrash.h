@@ -4,8 +4,7 @@
 // be cloned once to every peer, which then simulate it themselves. A piece made of named parts
 // splits into one piece per part. A process-wide count of live pieces caps how many exist.
 #include "objects/PartDebris.h"
-#include "objects/PhysicsBody.h"
-#include "objects/SolidProperty.h"
+#include "objects/SolidBody.h"
 
 #include <cstdint>
 #include <map>
@@ -13,7 +12,7 @@
 
 namespace SimulationSystem
 {
-class CSolidTrash : public CPhysicsBody, public CSolidProperty
+class CSolidTrash : public CSolidBody
 {
 public:
   static constexpr std::int32_t GROUP = 13;
@@ -35,23 +34,17 @@ public:
   CSolidTrash(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world);
   ~CSolidTrash() override;
 
-  using CSolidProperty::setPosition;
   bool init(CFGREADER* config, const SObjectAttr* attr) override;
   bool deinit() override;
   void initNetChannels() override;
   void simulate(float step) override;
   void getAnimationState(CQuickVector<SAnimationVal>& list) const override;
-  void getWorldState(SWorldState& state) override;
   void preProcessNetworkData(float) override {}
   void processNetPosition(SWorldState&) override {}
   void receiveNetArguments(CCommandMap&) override {}
   bool handleContact(const SBodyContact& contact, int count) override;
-  bool setPosition(double x, double y, double z) override;
-  // Only the second angle, the heading, turns the piece.
-  void setOrientation(float a, float b, float c) override;
+  using CSolidBody::setOrientation;
   void setOrientation(float a, float b, float c, float) override { setOrientation(a, b, c); }
-  void setInitialVelocity(const Vec3f& velocity) override { setLinearVelocity(velocity); }
-  void getContactCoefficients(float* out) const override;
   // The piece meets the terrain as the sphere of its shape.
   void collectGroundContacts(float dt) override;
   void generateContacts(float dt, std::vector<SSolidContact>& contacts) override;

@@ -528,7 +528,7 @@ void CAerostat::tieRope(CPhysicsBody* vehicle)
           part && part->getNode() && part->getNode()->getName() == HOOK_NODE)
         hook = i;
   rope->setLength(float(Math::length(vehicle->getWorldPosition() - getWorldPosition())), true);
-  rope->connect(this, -1, nullptr, vehicle, hook, nullptr);
+  rope->attach(this, -1, nullptr, vehicle, hook, nullptr);
   // The rope is drawn now, not the balloon's own cord.
   m_bAnchorReceived = false;
 }

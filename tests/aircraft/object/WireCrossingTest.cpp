@@ -68,15 +68,16 @@ protected:
     const Vec3d side = Math::normalized(Math::cross(m_Direction, Vec3d{0.0, 1.0, 0.0}));
     m_pLeft = dynamic_cast<CSolidTrash*>(m_World.createObject(WIRE_END, 0, nullptr));
     m_pRight = dynamic_cast<CSolidTrash*>(m_World.createObject(WIRE_END, 0, nullptr));
-    m_pWire = dynamic_cast<CWireRope*>(m_World.createObject(wireFile, 0, nullptr));
-    if (!m_pLeft || !m_pRight || !m_pWire)
+    if (!m_pLeft || !m_pRight)
       return -1;
     const Vec3d a = m_Crossing + side * HALF_SPAN, b = m_Crossing - side * HALF_SPAN;
     m_pLeft->setPosition(a.x, a.y, a.z);
     m_pRight->setPosition(b.x, b.y, b.z);
     m_World.simulateFrame(CROSSING_STEP);
     m_World.simulateFrame(CROSSING_STEP);
-    return m_pWire->connect(m_pLeft, m_pRight) ? m_pWire->getId() : -1;
+    // Tied before its first step: a wire without ends goes at that step.
+    m_pWire = dynamic_cast<CWireRope*>(m_World.createObject(wireFile, 0, nullptr));
+    return m_pWire && m_pWire->attach(m_pLeft, m_pRight) ? m_pWire->getId() : -1;
   }
   // How far the fighter has come past the wire along its first heading (m).
   double past() const { return Math::dot(m_pPlane->getWorldPosition() - m_Crossing, m_Direction); }

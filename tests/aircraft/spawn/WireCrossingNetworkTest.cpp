@@ -149,18 +149,22 @@ TEST_F(WireCrossingNetwork, AClientsFighterCutsTheServersWireAndEveryWorldLosesI
       if (ends[end])
         ends[end]->setPosition(at.x, at.y, at.z);
     }
-    wire = dynamic_cast<CWireRope*>(m_World.createObject(CROSSED_WIRE, 0, nullptr));
   });
   ASSERT_NE(ends[0], nullptr);
   ASSERT_NE(ends[1], nullptr);
-  ASSERT_NE(wire, nullptr);
-  const std::int32_t wireId = wire->getId(), firstEnd = ends[0]->getId(), secondEnd = ends[1]->getId();
+  const std::int32_t firstEnd = ends[0]->getId(), secondEnd = ends[1]->getId();
+  std::int32_t wireId = -1;
   bool tied = false;
+  // The wire is made and tied in one go: one without ends goes at its first step.
   ASSERT_TRUE(waitFor(
     [&] {
       m_World.onThread([&] {
-        if (ends[0]->getUpdateCount() > 1 && ends[1]->getUpdateCount() > 1)
-          tied = wire->connect(ends[0], ends[1]);
+        if (ends[0]->getUpdateCount() <= 1 || ends[1]->getUpdateCount() <= 1)
+          return;
+        wire = dynamic_cast<CWireRope*>(m_World.createObject(CROSSED_WIRE, 0, nullptr));
+        tied = wire && wire->attach(ends[0], ends[1]);
+        if (wire)
+          wireId = wire->getId();
       });
       return tied;
     },

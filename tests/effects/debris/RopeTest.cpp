@@ -27,6 +27,10 @@ namespace
 {
 constexpr float STEP = 0.02f;
 constexpr float MASS = 50.0f;
+// The separation force per metre of overshoot and unit of effective mass: 8 × 9.8 / 0.2 s.
+constexpr float SEPARATION_PER_METRE = 8.0f * 9.8f / 0.2f;
+// A stop impulse acts as a force of this many impulses a second.
+constexpr float STEP_RATE = 1.0f / STEP;
 
 class RopeTest : public TestSupport::CObjectFolderTest
 {
@@ -94,7 +98,36 @@ protected:
   int contacts(CRope* rope)
   {
     m_Records.assign(4, SBodyContact{});
-    return rope->addLinkContacts(m_A, m_B, m_Records.data(), 4);
+    return rope->buildConstraint(m_A, m_B, m_Records.data(), 4);
+  }
+
+  // The link state packet as the hub hands it to a replica from that sender.
+  static bool deliverState(CRope* replica, const std::vector<std::uint8_t>& payload, int sender)
+  {
+    // A state packet names its sender in the object's id.
+    const std::uint32_t gid = (replica->getGid() & ~0x3FFu) | std::uint32_t(sender);
+    SNetPacketHeader header = SNetPacketHeader::make(gid, replica->getObjType(), 0, NETMODE_STATE);
+    CNetPacket packet(header, payload.data(), payload.size());
+    return replica->receiveLinkState(&packet);
+  }
+  // The link states the rope has sent so far.
+  std::vector<std::vector<std::uint8_t>> sentStates(const CRope* rope) const
+  {
+    std::vector<std::vector<std::uint8_t>> states;
+    for (const auto& sent : m_Net.fromSlot(rope->getGid(), 0))
+      states.push_back(sent.m_Bytes);
+    return states;
+  }
+  // A record of the pair as a rope's constraint builds it: at the two points, A's normal.
+  SBodyContact pairRecord(const Vec3d& pointA, const Vec3d& pointB, const Vec3f& normal) const
+  {
+    SBodyContact record;
+    record.m_Point = pointA;
+    record.m_Normal = normal;
+    record.m_Velocity = m_A->getVelocityAt(pointA);
+    record.m_OtherVelocity = m_B->getVelocityAt(pointB);
+    record.m_pOther = m_B;
+    return record;
   }
 
   ReplicationTest::CNetRecorder m_Net;
@@ -111,7 +144,7 @@ TEST_F(RopeTest, ARigidRopeIsSlackWithinItsLengthAndPullsAnOvershootBack)
   auto* rope = make<CRope>("Rigid.txt");
   ASSERT_NE(rope, nullptr);
   EXPECT_EQ(rope->getObjectType(), GOT_ROPE);
-  ASSERT_TRUE(rope->connect(m_A, m_B));
+  ASSERT_TRUE(rope->attach(m_A, m_B));
   EXPECT_EQ(contacts(rope), 0) << "4 m on a 5 m rope";
   m_B->setPosition(6.0, 100.0, 0.0);
   ASSERT_EQ(contacts(rope), 1);
@@ -120,8 +153,9 @@ TEST_F(RopeTest, ARigidRopeIsSlackWithinItsLengthAndPullsAnOvershootBack)
   EXPECT_EQ(record.m_pOther, m_B);
   EXPECT_NEAR(record.m_Normal.x, -1.0f, 1e-6f);
   EXPECT_NEAR(record.m_fDepth, 6.0f, 1e-5f);
-  // 50 × the correction of 1 m between two 50 kg ends held at their centres, nothing moving.
-  EXPECT_NEAR(record.m_Impulse.x, 50.0f * 1.0f * MASS / 2.0f, 0.01f);
+  // Nothing moving: the separation force alone, 8 × 9.8 / (K × 0.2 s) × 1 m with K = 2 / MASS
+  // for two ends held at their centres (the overshoot's pull was 50 × 1 m / K before).
+  EXPECT_NEAR(record.m_Impulse.x, SEPARATION_PER_METRE * 1.0f * MASS / 2.0f, 0.05f);
   EXPECT_NEAR(record.m_Impulse.y, 0.0f, 1e-3f);
 }
 
@@ -130,7 +164,7 @@ TEST_F(RopeTest, TheWorldsPairPassPullsTheEndsOfATautRopeTogether)
   ends(4.0);
   auto* rope = make<CRope>("Rigid.txt");
   ASSERT_NE(rope, nullptr);
-  ASSERT_TRUE(rope->connect(m_A, m_B));
+  ASSERT_TRUE(rope->attach(m_A, m_B));
   m_B->setPosition(6.0, 100.0, 0.0);
   frames(1);
   EXPECT_GT(m_A->getLinearVelocity().x, 0.0f);
@@ -150,7 +184,7 @@ TEST_F(RopeTest, ASpringRopePullsAtMostAsForOneMetre)
   ends(4.0);
   auto* rope = make<CRope>("Spring.txt");
   ASSERT_NE(rope, nullptr);
-  ASSERT_TRUE(rope->connect(m_A, m_B));
+  ASSERT_TRUE(rope->attach(m_A, m_B));
   m_B->setPosition(8.0, 100.0, 0.0);
   ASSERT_EQ(contacts(rope), 1);
   EXPECT_NEAR(m_Records[0].m_Impulse.x, 1000.0f, 1e-3f) << "stretched 3 m, pulls as for 1 m";
@@ -164,10 +198,10 @@ TEST_F(RopeTest, TooShortARopePushesItsEndsApart)
   ends(2.0);
   auto* rope = make<CRope>("Short.txt");
   ASSERT_NE(rope, nullptr);
-  ASSERT_TRUE(rope->connect(m_A, m_B));
+  ASSERT_TRUE(rope->attach(m_A, m_B));
   ASSERT_EQ(contacts(rope), 1);
   EXPECT_NEAR(m_Records[0].m_Normal.x, 1.0f, 1e-6f) << "the normal turned";
-  EXPECT_NEAR(m_Records[0].m_Impulse.x, -50.0f * 1.0f * MASS / 2.0f, 0.01f);
+  EXPECT_NEAR(m_Records[0].m_Impulse.x, -SEPARATION_PER_METRE * 1.0f * MASS / 2.0f, 0.05f);
   m_B->setPosition(4.0, 100.0, 0.0);
   EXPECT_EQ(contacts(rope), 0);
 }
@@ -178,15 +212,15 @@ TEST_F(RopeTest, WithAReplicaEndARigidRopeOnlyDampsWithinItsAllowance)
   auto* rope = make<CRope>("Rigid.txt");
   ASSERT_NE(rope, nullptr);
   EXPECT_FLOAT_EQ(rope->getGrowFactor(), 1.2f);
-  ASSERT_TRUE(rope->connect(m_A, m_B));
+  ASSERT_TRUE(rope->attach(m_A, m_B));
   m_B->setNetworkReplica();
   m_B->setPosition(5.5, 100.0, 0.0);
   ASSERT_EQ(contacts(rope), 1);
   EXPECT_NEAR(Math::length(m_Records[0].m_Impulse), 0.0f, 1e-4f) << "at rest between 5 and 6 m";
   m_B->setPosition(6.5, 100.0, 0.0);
   ASSERT_EQ(contacts(rope), 1);
-  // 0.5 m past the allowance; the replica end gives nothing.
-  EXPECT_NEAR(m_Records[0].m_Impulse.x, 50.0f * 0.5f * MASS, 0.05f);
+  // 0.5 m past the allowance; the replica end gives nothing: K = 1 / MASS.
+  EXPECT_NEAR(m_Records[0].m_Impulse.x, SEPARATION_PER_METRE * 0.5f * MASS, 0.05f);
   // A step leaves A moving away from B, which the rope then damps alone.
   m_B->setPosition(5.5, 100.0, 0.0);
   m_A->setInitialVelocity(Vec3f{-1.0f, 0.0f, 0.0f});
@@ -194,8 +228,10 @@ TEST_F(RopeTest, WithAReplicaEndARigidRopeOnlyDampsWithinItsAllowance)
   m_A->setPosition(0.0, 100.0, 0.0);
   ASSERT_EQ(contacts(rope), 1);
   EXPECT_LT(m_Records[0].m_Velocity.x, 0.0f);
-  EXPECT_GT(m_Records[0].m_Impulse.x, 0.0f) << "damps A's motion away";
-  EXPECT_LT(m_Records[0].m_Impulse.x, 0.5f * MASS * 50.0f);
+  // The impulse that stops A's motion away, 50 times a second, half of it halfway into the
+  // allowance (this was lessened by the closing speed before; a separating motion is not).
+  const float away = -m_Records[0].m_Velocity.x;
+  EXPECT_NEAR(m_Records[0].m_Impulse.x, away * MASS * 50.0f * 0.5f, 0.05f) << "damps A's motion away";
 }
 
 TEST_F(RopeTest, ACrossingAsHeavyAndFastAsTheLimitCutsTheWire)
@@ -206,7 +242,7 @@ TEST_F(RopeTest, ACrossingAsHeavyAndFastAsTheLimitCutsTheWire)
   EXPECT_EQ(wire->getObjectType(), GOT_WIRE);
   EXPECT_EQ(wire->getControlState(), 0);
   EXPECT_EQ(wire->getContactMask(), 64);
-  ASSERT_TRUE(wire->connect(m_A, m_B));
+  ASSERT_TRUE(wire->attach(m_A, m_B));
   frames(1);
   SBodyContact crossing;
   crossing.m_pOther = m_B;
@@ -228,7 +264,7 @@ TEST_F(RopeTest, AWireStandsImmovableAtItsMidpointAndMeetsABodyAnywhereAlongItsS
   ends(40.0);
   auto* wire = make<CWireRope>("Cable.txt");
   ASSERT_NE(wire, nullptr);
-  ASSERT_TRUE(wire->connect(m_A, m_B));
+  ASSERT_TRUE(wire->attach(m_A, m_B));
   auto* piece = make<CSolidTrash>("End.txt");
   ASSERT_NE(piece, nullptr);
   // Astride the wire 15 m from its midpoint.
@@ -265,7 +301,7 @@ TEST_F(RopeTest, AFlexibleRopeBuildsItsChainOnceBothEndsAreReady)
     const std::int32_t live = CSolidTrash::getLiveCount();
     auto* rope = make<CFlexRope>("Flex" + std::to_string(c.m_iConfigured) + ".txt");
     ASSERT_NE(rope, nullptr);
-    ASSERT_TRUE(rope->connect(m_A, m_B));
+    ASSERT_TRUE(rope->attach(m_A, m_B));
     frames(1);
     EXPECT_EQ(rope->getSegments().size(), c.m_Segments) << c.m_iConfigured;
     ASSERT_EQ(rope->getNodes().size(), c.m_Segments - 1) << c.m_iConfigured;
@@ -296,11 +332,12 @@ TEST_F(RopeTest, AFlexibleRopeBuildsItsChainOnceBothEndsAreReady)
 TEST_F(RopeTest, TheRopeSitsBetweenItsEndsAlongThemAndShowsItsStretch)
 {
   ends(6.0);
-  auto* rope = make<CRope>("Rigid.txt");
-  ASSERT_NE(rope, nullptr);
   m_B->setPosition(0.0, 100.0, 6.0);
   frames(1);
-  ASSERT_TRUE(rope->connect(m_A, m_B));
+  // A link is tied before its first step: one without ends goes at that step.
+  auto* rope = make<CRope>("Rigid.txt");
+  ASSERT_NE(rope, nullptr);
+  ASSERT_TRUE(rope->attach(m_A, m_B));
   EXPECT_NEAR(m_A->getCogPosition().z, 1.0, 1e-6) << "the lighter end (A on equal mass) moved in by 1 m";
   frames(1);
   EXPECT_NEAR(rope->getMidpoint().z, 3.5, 0.01);
@@ -323,7 +360,7 @@ TEST_F(RopeTest, TheLinkPacketTiesTheOwnersEndsOnAReplica)
   auto* rope = make<CRope>("Rigid.txt");
   ASSERT_NE(rope, nullptr);
   const Vec3f point{0.0f, 0.5f, 0.0f};
-  ASSERT_TRUE(rope->connect(m_A, -1, &point, m_B, 7, nullptr));
+  ASSERT_TRUE(rope->attach(m_A, -1, &point, m_B, 7, nullptr));
   EXPECT_EQ(rope->getEndConvex(1), -1) << "past the box's one convex";
   frames(1);
   const auto sent = m_Net.fromSlot(rope->getGid(), 0);
@@ -341,12 +378,8 @@ TEST_F(RopeTest, TheLinkPacketTiesTheOwnersEndsOnAReplica)
   auto* replica = make<CRope>("Rigid.txt");
   ASSERT_NE(replica, nullptr);
   replica->setNetworkReplica();
-  auto deliver = [replica](const std::vector<std::uint8_t>& payload, int sender) {
-    // A state packet names its sender in the object's id.
-    const std::uint32_t gid = (replica->getGid() & ~0x3FFu) | std::uint32_t(sender);
-    SNetPacketHeader header = SNetPacketHeader::make(gid, replica->getObjType(), 0, NETMODE_STATE);
-    CNetPacket packet(header, payload.data(), payload.size());
-    return replica->onLinkPacket(&packet);
+  auto deliver = [this, replica](const std::vector<std::uint8_t>& payload, int sender) {
+    return deliverState(replica, payload, sender);
   };
   std::vector<std::uint8_t> shortOne(bytes.begin(), bytes.end() - 1);
   std::vector<std::uint8_t> oddFlags = bytes;
@@ -365,4 +398,181 @@ TEST_F(RopeTest, TheLinkPacketTiesTheOwnersEndsOnAReplica)
   EXPECT_EQ(replica->getEndId(0), m_A->getId());
   EXPECT_EQ(replica->getEndId(1), m_B->getId());
   EXPECT_FLOAT_EQ(replica->getEndLocalPoint(0).y, 0.5f);
+}
+
+TEST_F(RopeTest, TheStopImpulseEndsTheRelativeNormalSpeedAndKeepsTheMomentum)
+{
+  const Vec3f n{1.0f, 0.0f, 0.0f};
+  // At A's centre, and on a lever 0.4 m up from it, which turns A about z as well.
+  for (const float lever : {0.0f, 0.4f})
+  {
+    ends(4.0, "Heavy.txt");
+    auto* rope = make<CRope>("Rigid.txt");
+    ASSERT_NE(rope, nullptr);
+    ASSERT_TRUE(rope->attach(m_A, m_B));
+    const float massA = m_A->getTotalMass(), massB = m_B->getTotalMass();
+    // Both move fast along z so that the damping of slow bodies stays out.
+    m_A->setInitialVelocity(Vec3f{0.3f, 0.0f, 10.0f});
+    m_B->setInitialVelocity(Vec3f{-0.1f, 0.0f, 10.0f});
+    m_A->setSpin(Vec3f{});
+    m_B->setSpin(Vec3f{});
+    const Vec3d arm{0.0, double(lever), 0.0};
+    const Vec3d pointB = m_B->getCogPosition();
+    const SBodyContact record = pairRecord(m_A->getCogPosition() + arm, pointB, n);
+    const Vec3f impulse = rope->computeStopImpulse(m_A, record, &pointB);
+    // The closed form: 1/mA + 1/mB + r² / I about the axis across the lever and the normal.
+    const float k = 1.0f / massA + 1.0f / massB + lever * lever / m_A->getInertiaTensor().m[2][2];
+    EXPECT_NEAR(impulse.x, -0.4f / k, 1e-3f) << lever;
+    EXPECT_NEAR(impulse.y, 0.0f, 1e-4f);
+
+    const Vec3f momentum = m_A->getLinearVelocity() * massA + m_B->getLinearVelocity() * massB;
+    m_A->addForceAtPoint(impulse * STEP_RATE, &record.m_Point);
+    m_B->addForceAtPoint(-impulse * STEP_RATE, &pointB);
+    m_A->integrate(STEP);
+    m_B->integrate(STEP);
+    const Vec3f after = m_A->getVelocityAt(m_A->getCogPosition() + arm) - m_B->getVelocityAt(m_B->getCogPosition());
+    EXPECT_NEAR(Math::dot(after, n), 0.0f, 2e-3f) << lever;
+    const Vec3f kept = m_A->getLinearVelocity() * massA + m_B->getLinearVelocity() * massB;
+    for (int i = 0; i < 3; ++i)
+      EXPECT_NEAR(kept[i], momentum[i], 0.05f) << lever;
+  }
+}
+
+TEST_F(RopeTest, AStopImpulseIsSoftenedApartAndTheSeparationForceFadesByTheSmallerRadius)
+{
+  ends(4.0, "Heavy.txt");
+  auto* rope = make<CRope>("Rigid.txt");
+  ASSERT_NE(rope, nullptr);
+  ASSERT_TRUE(rope->attach(m_A, m_B));
+  const float radius = std::min(m_A->getShapeRadius(0), m_B->getShapeRadius(0));
+  ASSERT_GT(radius, 0.0f);
+  const float k = 1.0f / m_A->getTotalMass() + 1.0f / m_B->getTotalMass();
+  const Vec3f n{1.0f, 0.0f, 0.0f};
+  const Vec3d pointB = m_B->getCogPosition();
+  struct SCase
+  {
+    float m_fSpeed; // of A along n, B at rest
+    float m_fStop;  // the expected impulse along n, the force against it
+    float m_fSeparation;
+  } cases[] = {
+    {0.5f, -0.5f / k, SEPARATION_PER_METRE / k * std::max(0.0f, 1.0f - 0.25f / radius)},
+    {-radius / 10.0f, radius / 10.0f * 0.5f * 0.5f / k, SEPARATION_PER_METRE / k * 0.95f},
+    {-radius / 5.0f, 0.0f, SEPARATION_PER_METRE / k * 0.9f},
+    {-radius, 0.0f, SEPARATION_PER_METRE / k * 0.5f},
+    {-2.0f * radius, 0.0f, 0.0f},
+  };
+  for (const SCase& c : cases)
+  {
+    m_A->setInitialVelocity(Vec3f{c.m_fSpeed, 0.0f, 0.0f});
+    SBodyContact record = pairRecord(m_A->getCogPosition(), pointB, n);
+    record.m_fDepth = 1.0f;
+    const float tolerance = 1e-3f * std::max(1.0f, std::fabs(c.m_fSeparation));
+    EXPECT_NEAR(rope->computeStopImpulse(m_A, record, &pointB).x, c.m_fStop, 1e-3f) << c.m_fSpeed;
+    EXPECT_NEAR(rope->computeSeparationForce(m_A, record, &pointB).x, -c.m_fSeparation, tolerance) << c.m_fSpeed;
+  }
+}
+
+TEST_F(RopeTest, TheLinkStateIsThirteenBytesWithoutPointsAndThirtySevenWithBoth)
+{
+  ends(4.0);
+  const Vec3f first{0.25f, 0.5f, -1.0f};
+  const Vec3f second{2.0f, 0.0f, 0.125f};
+  struct SCase
+  {
+    const Vec3f* m_pFirst;
+    const Vec3f* m_pSecond;
+    std::uint8_t m_Flags;
+  } cases[] = {{nullptr, nullptr, 0}, {&first, &second, 3}};
+  for (const SCase& c : cases)
+  {
+    auto* rope = make<CRope>("Short.txt");
+    ASSERT_NE(rope, nullptr);
+    ASSERT_TRUE(rope->attach(m_A, -1, c.m_pFirst, m_B, -1, c.m_pSecond));
+    frames(1);
+    std::vector<std::uint8_t> expected(13);
+    expected[0] = c.m_Flags;
+    const std::int32_t ids[2] = {m_A->getId(), m_B->getId()};
+    const std::int16_t convexes[2] = {-1, -1};
+    std::memcpy(expected.data() + 1, ids, 8);
+    std::memcpy(expected.data() + 9, convexes, 4);
+    for (const Vec3f* point : {c.m_pFirst, c.m_pSecond})
+      if (point)
+        for (int i = 0; i < 3; ++i)
+        {
+          const float value = (*point)[i];
+          const auto* bytes = reinterpret_cast<const std::uint8_t*>(&value);
+          expected.insert(expected.end(), bytes, bytes + 4);
+        }
+    const auto states = sentStates(rope);
+    ASSERT_EQ(states.size(), 1u);
+    EXPECT_EQ(states[0], expected);
+    EXPECT_EQ(states[0].size(), c.m_pFirst ? 37u : 13u);
+  }
+}
+
+TEST_F(RopeTest, AReplicaDropsAnEndWhoseIdChangedAndHoldsTheNewBodyAfterItsNextStep)
+{
+  ends(4.0);
+  auto* third = make<CSolidTrash>("End.txt");
+  ASSERT_NE(third, nullptr);
+  auto* rope = make<CRope>("Short.txt");
+  ASSERT_NE(rope, nullptr);
+  ASSERT_TRUE(rope->attach(m_A, m_B));
+  frames(1);
+  const auto states = sentStates(rope);
+  ASSERT_EQ(states.size(), 1u);
+
+  auto* replica = make<CRope>("Short.txt");
+  ASSERT_NE(replica, nullptr);
+  replica->setNetworkReplica();
+  ASSERT_TRUE(deliverState(replica, states[0], 0));
+  EXPECT_EQ(replica->getEndBody(0), nullptr) << "resolved at the replica's step";
+  frames(1);
+  EXPECT_EQ(replica->getEndBody(0), m_A);
+  EXPECT_EQ(replica->getEndBody(1), m_B);
+
+  std::vector<std::uint8_t> moved = states[0];
+  const std::int32_t id = third->getId();
+  std::memcpy(moved.data() + 1, &id, 4);
+  ASSERT_TRUE(deliverState(replica, moved, 0));
+  EXPECT_EQ(replica->getEndBody(0), nullptr);
+  EXPECT_EQ(replica->getEndId(0), id);
+  EXPECT_EQ(replica->getEndBody(1), m_B) << "the same id keeps its body";
+  const auto& listeners = m_A->getListeners();
+  EXPECT_EQ(std::find(listeners.begin(), listeners.end(), static_cast<CLink*>(replica)), listeners.end());
+  frames(1);
+  EXPECT_EQ(replica->getEndBody(0), third);
+}
+
+TEST_F(RopeTest, TheOwnerRemovesALinkAtItsNextStepOnceAnEndIsGoneOrWhenNeverTied)
+{
+  ends(4.0);
+  auto* rope = make<CRope>("Short.txt");
+  auto* loose = make<CRope>("Short.txt");
+  ASSERT_TRUE(rope && loose);
+  const std::int32_t tied = rope->getId(), untied = loose->getId();
+  ASSERT_TRUE(rope->attach(m_A, m_B));
+  frames(1);
+  EXPECT_EQ(m_World.getObject(untied), nullptr) << "never tied";
+  ASSERT_EQ(m_World.getObject(tied), rope);
+  m_B->setStateFlag(1);
+  frames(3);
+  EXPECT_EQ(m_World.getObject(tied), nullptr);
+}
+
+TEST_F(RopeTest, AttachRefusesABodyOnAParentAndKeepsWhatItHeld)
+{
+  ends(4.0);
+  auto* rope = make<CRope>("Short.txt");
+  ASSERT_NE(rope, nullptr);
+  const Vec3f point{0.0f, 1.0f, 0.0f};
+  ASSERT_TRUE(rope->attach(m_A, -1, &point, m_B, -1, nullptr));
+  auto* carried = make<CSolidTrash>("End.txt");
+  ASSERT_NE(carried, nullptr);
+  carried->setParent(m_A);
+  EXPECT_FALSE(rope->attach(carried, -1, nullptr, m_B, -1, nullptr));
+  EXPECT_EQ(rope->getEndBody(0), m_A);
+  ASSERT_TRUE(rope->attach(m_A, -1, nullptr, m_B, -1, nullptr));
+  EXPECT_FLOAT_EQ(rope->getEndLocalPoint(0).y, 1.0f) << "a point not given stays";
+  carried->clearParent(m_A);
 }

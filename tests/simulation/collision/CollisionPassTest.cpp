@@ -134,7 +134,7 @@ TEST_F(CollisionPass, TwoLinkedBodiesInDifferentCellsAreTestedOncePerFrame)
   }
   auto* link = m_World.add(std::make_unique<CContactLink>(0x1800, &m_World));
   link->m_Contact.m_iFlags = SBodyContact::FLAG_NOT_CACHEABLE;
-  ASSERT_TRUE(link->connect(a, b));
+  ASSERT_TRUE(link->attach(a, b));
   for (int frame = 1; frame <= 2; ++frame)
   {
     m_World.simulateFrame(0.02f);
@@ -165,8 +165,8 @@ TEST_F(CollisionPass, AfterABodyAndALinkLeaveThoseLeftStillMeet)
   auto* second = m_World.add(std::make_unique<CContactLink>(0x2000, &m_World));
   for (CContactLink* link : {first, second})
     link->m_Contact.m_iFlags = SBodyContact::FLAG_NOT_CACHEABLE;
-  ASSERT_TRUE(first->connect(gone, b));
-  ASSERT_TRUE(second->connect(a, b));
+  ASSERT_TRUE(first->attach(gone, b));
+  ASSERT_TRUE(second->attach(a, b));
   m_World.simulateFrame(0.02f);
   ASSERT_EQ(first->m_iCalls, 1);
   ASSERT_EQ(second->m_iCalls, 1);

@@ -171,7 +171,7 @@ class CContactLink : public CPhysicsLink
 {
 public:
   CContactLink(std::int32_t gid, IObjectWorld* world) : CPhysicsLink(gid, 0, world, GOT_ROPE) {}
-  int addLinkContacts(CPhysicsBody* first, CPhysicsBody* second, SBodyContact* records, int free) override
+  int buildConstraint(CPhysicsBody* first, CPhysicsBody* second, SBodyContact* records, int free) override
   {
     ++m_iCalls;
     if (free < 1)
