@@ -354,7 +354,7 @@ TEST(MissionFile, FilesCutInsideABlockAreRefused)
     EXPECT_EQ(errors.lines()[0], path + ":" + std::to_string(open.back().second) + ": unexpected end of file in block \"" +
                                    open.back().first + "\"");
   }
-  EXPECT_EQ(cuts, 639);
+  EXPECT_EQ(cuts, 669);
 }
 
 // One "[end]" left out in the middle: the blocks after it nest inside the open one, which the
