@@ -182,10 +182,9 @@ bool CRouteSearch::run(SNetRoute& route)
   }
   for (const SStartMove& move : startMoves())
     seed(move);
-  // Every state closes once; more pops than states would be a fault, never a loop.
-  std::size_t pops = 0;
-  const std::size_t limit = m_Best.size() * 4 + 16;
-  while (!m_Open.empty() && ++pops <= limit)
+  // Every state closes once; closing more than there are would be a fault, never a loop.
+  std::size_t closed = 0;
+  while (!m_Open.empty() && closed <= m_Best.size())
   {
     const SOpen top = m_Open.top();
     m_Open.pop();
@@ -197,6 +196,7 @@ bool CRouteSearch::run(SNetRoute& route)
     if (m_Closed[std::size_t(top.m_iState)] || top.m_dG > m_Best[std::size_t(top.m_iState)])
       continue;
     m_Closed[std::size_t(top.m_iState)] = true;
+    ++closed;
     expand(top.m_iState, top.m_dG);
   }
   return false;
