@@ -13,17 +13,10 @@ namespace
 // Edges a train remembers behind it, for followers that query back through a junction.
 constexpr std::size_t kPassedKept = 16;
 
-double pointDistance(const SPathPoint& a, const SPathPoint& b)
-{
-  return std::hypot(a.x - b.x, a.z - b.z);
-}
-
 double segmentDistance(const SPathPoint& p, const SPathPoint& a, const SPathPoint& b, double& t)
 {
-  const double dx = b.x - a.x, dz = b.z - a.z;
-  const double len2 = dx * dx + dz * dz;
-  t = len2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.z - a.z) * dz) / len2, 0.0, 1.0) : 0.0;
-  return std::hypot(a.x + dx * t - p.x, a.z + dz * t - p.z);
+  t = nearestOnSegment(p, a, b);
+  return pathDistance(p, pathLerp(a, b, t));
 }
 
 // The node a run of an edge leaves from.
@@ -85,7 +78,7 @@ bool CPathAgent::nearEdge(const CPathGraph& rails, int edge, const SPathPoint& p
   if (rails.projectOnEdge(edge, p, arc) <= a)
     return true;
   const std::vector<SPathPoint>& points = rails.getEdges()[std::size_t(edge)].m_Points;
-  return std::any_of(points.begin(), points.end(), [&](const SPathPoint& v) { return pointDistance(v, p) <= b; });
+  return std::any_of(points.begin(), points.end(), [&](const SPathPoint& v) { return pathDistance(v, p) <= b; });
 }
 
 bool CPathAgent::isPosInPath(const SPathPoint& p, double a, double b) const
@@ -95,7 +88,7 @@ bool CPathAgent::isPosInPath(const SPathPoint& p, double a, double b) const
   for (std::size_t i = 0; i < m_Path.size(); ++i)
   {
     double t = 0;
-    if (pointDistance(m_Path[i], p) <= b || (i + 1 < m_Path.size() && segmentDistance(p, m_Path[i], m_Path[i + 1], t) <= a))
+    if (pathDistance(m_Path[i], p) <= b || (i + 1 < m_Path.size() && segmentDistance(p, m_Path[i], m_Path[i + 1], t) <= a))
       return true;
   }
   const CPathGraph* rails = graph(true);
@@ -110,7 +103,7 @@ void CPathAgent::rebuildArcs()
 {
   m_PathArc.assign(m_Path.size(), 0.0);
   for (std::size_t i = 1; i < m_Path.size(); ++i)
-    m_PathArc[i] = m_PathArc[i - 1] + pointDistance(m_Path[i - 1], m_Path[i]);
+    m_PathArc[i] = m_PathArc[i - 1] + pathDistance(m_Path[i - 1], m_Path[i]);
   m_dMarker = std::clamp(m_dMarker, 0.0, m_PathArc.empty() ? 0.0 : m_PathArc.back());
 }
 
@@ -118,7 +111,7 @@ void CPathAgent::setPath(std::vector<SPathPoint> path)
 {
   m_Path.clear();
   for (const SPathPoint& p : path)
-    if (m_Path.empty() || pointDistance(m_Path.back(), p) > 1e-9)
+    if (m_Path.empty() || pathDistance(m_Path.back(), p) > 1e-9)
       m_Path.push_back(p);
   m_dMarker = 0;
   rebuildArcs();
@@ -128,9 +121,9 @@ bool CPathAgent::appendPoint(const SPathPoint& p)
 {
   if (!finite(p))
     return false;
-  if (!m_Path.empty() && pointDistance(m_Path.back(), p) <= 1e-9)
+  if (!m_Path.empty() && pathDistance(m_Path.back(), p) <= 1e-9)
     return true;
-  m_PathArc.push_back(m_Path.empty() ? 0.0 : m_PathArc.back() + pointDistance(m_Path.back(), p));
+  m_PathArc.push_back(m_Path.empty() ? 0.0 : m_PathArc.back() + pathDistance(m_Path.back(), p));
   m_Path.push_back(p);
   return true;
 }
@@ -222,8 +215,7 @@ double CPathAgent::projectOnPath(const SPathPoint& p, std::size_t first, double 
     const double len = m_PathArc[i + 1] - m_PathArc[i];
     const double arc = std::max(m_PathArc[i] + t * len, minArc);
     const double u = len > 0 ? std::clamp((arc - m_PathArc[i]) / len, 0.0, 1.0) : 0.0;
-    const SPathPoint at{m_Path[i].x + (m_Path[i + 1].x - m_Path[i].x) * u, m_Path[i].z + (m_Path[i + 1].z - m_Path[i].z) * u};
-    const double d = pointDistance(at, p);
+    const double d = pathDistance(pathLerp(m_Path[i], m_Path[i + 1], u), p);
     if (d < best)
     {
       best = d;
@@ -246,14 +238,13 @@ bool CPathAgent::getPointAhead(double d, const SPathPoint& p, int /*flag*/, SPat
   if (commit)
     m_dMarker = arc;
   const double target = std::clamp(arc + d, 0.0, m_PathArc.back());
-  std::size_t i = 0;
-  while (i + 2 < m_PathArc.size() && m_PathArc[i + 1] < target)
-    ++i;
+  const std::ptrdiff_t above = std::lower_bound(m_PathArc.begin(), m_PathArc.end(), target) - m_PathArc.begin();
+  const std::size_t i = std::size_t(std::clamp<std::ptrdiff_t>(above - 1, 0, std::ptrdiff_t(m_Path.size()) - 2));
   const double len = m_PathArc[i + 1] - m_PathArc[i];
   const double t = len > 0 ? (target - m_PathArc[i]) / len : 0.0;
   const SPathPoint& a = m_Path[i];
   const SPathPoint& b = m_Path[i + 1];
-  point = SPathPoint{a.x + (b.x - a.x) * t, a.z + (b.z - a.z) * t};
+  point = pathLerp(a, b, t);
   direction = len > 0 ? SPathPoint{(b.x - a.x) / len, (b.z - a.z) / len} : SPathPoint{1, 0};
   return true;
 }

@@ -9,24 +9,6 @@ namespace
 {
 constexpr double kArcSnap = 1e-6;
 
-double dist(const SPathPoint& a, const SPathPoint& b)
-{
-  return std::hypot(a.x - b.x, a.z - b.z);
-}
-
-SPathPoint lerp(const SPathPoint& a, const SPathPoint& b, double t)
-{
-  return SPathPoint{a.x + (b.x - a.x) * t, a.z + (b.z - a.z) * t};
-}
-
-// Parameter of the point of segment ab nearest p, in [0, 1].
-double nearestOnSegment(const SPathPoint& p, const SPathPoint& a, const SPathPoint& b)
-{
-  const double dx = b.x - a.x, dz = b.z - a.z;
-  const double len2 = dx * dx + dz * dz;
-  return len2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.z - a.z) * dz) / len2, 0.0, 1.0) : 0.0;
-}
-
 std::int64_t cellKey(std::int64_t cx, std::int64_t cz)
 {
   return (cx << 32) ^ (cz & 0xFFFFFFFFLL);
@@ -45,7 +27,7 @@ std::vector<double> arcsOf(const std::vector<SPathPoint>& points)
 {
   std::vector<double> arc(points.size(), 0.0);
   for (std::size_t i = 1; i < points.size(); ++i)
-    arc[i] = arc[i - 1] + dist(points[i - 1], points[i]);
+    arc[i] = arc[i - 1] + pathDistance(points[i - 1], points[i]);
   return arc;
 }
 
@@ -72,7 +54,7 @@ void cutSegments(const SRoadSegment& s, const SRoadSegment& t, std::vector<std::
     {
       const SPathPoint& p = end ? a.m_B : a.m_A;
       const double u = nearestOnSegment(p, b.m_A, b.m_B);
-      if (dist(p, lerp(b.m_A, b.m_B, u)) <= CPathGraph::JOIN_DISTANCE)
+      if (pathDistance(p, pathLerp(b.m_A, b.m_B, u)) <= CPathGraph::JOIN_DISTANCE)
       {
         cuts[std::size_t(a.m_iRoad)].push_back(a.m_dArc + (end ? lenA : 0.0));
         cuts[std::size_t(b.m_iRoad)].push_back(b.m_dArc + u * lenB);
@@ -121,17 +103,11 @@ std::vector<std::vector<double>> roadCuts(const std::vector<std::vector<SPathPoi
 // The points of a polyline between two arc lengths (first below second).
 std::vector<SPathPoint> slice(const std::vector<SPathPoint>& points, const std::vector<double>& arc, double a, double b)
 {
-  auto at = [&](double s) {
-    std::size_t i = std::size_t(std::upper_bound(arc.begin(), arc.end(), s) - arc.begin());
-    i = std::clamp<std::size_t>(i, 1, points.size() - 1);
-    const double len = arc[i] - arc[i - 1];
-    return lerp(points[i - 1], points[i], len > 0 ? std::clamp((s - arc[i - 1]) / len, 0.0, 1.0) : 0.0);
-  };
-  std::vector<SPathPoint> out{at(a)};
+  std::vector<SPathPoint> out{pointAtArc(points, arc, a)};
   for (std::size_t i = 0; i < points.size(); ++i)
     if (arc[i] > a + kArcSnap && arc[i] < b - kArcSnap)
       out.push_back(points[i]);
-  out.push_back(at(b));
+  out.push_back(pointAtArc(points, arc, b));
   return out;
 }
 } // namespace
@@ -172,7 +148,7 @@ int CPathGraph::addNode(const SPathPoint& p)
       if (cell == m_NodeCells.end())
         continue;
       for (int node : cell->second)
-        if (dist(m_Nodes[std::size_t(node)].m_Pos, p) <= JOIN_DISTANCE && (found < 0 || node < found))
+        if (pathDistance(m_Nodes[std::size_t(node)].m_Pos, p) <= JOIN_DISTANCE && (found < 0 || node < found))
           found = node;
     }
   if (found >= 0)
@@ -229,7 +205,7 @@ double CPathGraph::projectOnEdge(int edge, const SPathPoint& p, double& arc) con
   for (std::size_t i = 0; i + 1 < e.m_Points.size(); ++i)
   {
     const double t = nearestOnSegment(p, e.m_Points[i], e.m_Points[i + 1]);
-    const double d = dist(p, lerp(e.m_Points[i], e.m_Points[i + 1], t));
+    const double d = pathDistance(p, pathLerp(e.m_Points[i], e.m_Points[i + 1], t));
     if (d < best)
     {
       best = d;
@@ -242,11 +218,7 @@ double CPathGraph::projectOnEdge(int edge, const SPathPoint& p, double& arc) con
 SPathPoint CPathGraph::pointAt(const SNetPos& pos) const
 {
   const SPathEdge& edge = m_Edges[std::size_t(pos.m_iEdge)];
-  std::size_t i = std::size_t(std::upper_bound(edge.m_Arc.begin(), edge.m_Arc.end(), pos.m_dArc) - edge.m_Arc.begin());
-  i = std::clamp<std::size_t>(i, 1, edge.m_Points.size() - 1);
-  const double len = edge.m_Arc[i] - edge.m_Arc[i - 1];
-  const double t = len > 0 ? std::clamp((pos.m_dArc - edge.m_Arc[i - 1]) / len, 0.0, 1.0) : 0.0;
-  return lerp(edge.m_Points[i - 1], edge.m_Points[i], t);
+  return pointAtArc(edge.m_Points, edge.m_Arc, pos.m_dArc);
 }
 
 SPathPoint CPathGraph::tangentAt(const SNetPos& pos) const
@@ -288,7 +260,7 @@ void CPathGraph::appendPiece(const SRoutePiece& piece, std::vector<SPathPoint>& 
   if (!forward)
     std::reverse(points.begin(), points.end());
   for (const SPathPoint& p : points)
-    if (out.empty() || dist(out.back(), p) > 1e-9)
+    if (out.empty() || pathDistance(out.back(), p) > 1e-9)
       out.push_back(p);
 }
 } // namespace MissionManagerSpace
