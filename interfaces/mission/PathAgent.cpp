@@ -205,20 +205,18 @@ bool CPathAgent::searchRailPath(const SPathPoint& from, const SPathPoint& to)
   return true;
 }
 
-double CPathAgent::projectOnPath(const SPathPoint& p, std::size_t first, double minArc) const
+double CPathAgent::projectOnPath(const SPathPoint& p, std::size_t first, double minArc, double maxArc) const
 {
   double best = INFINITY, bestArc = minArc;
-  for (std::size_t i = first; i + 1 < m_Path.size(); ++i)
+  for (std::size_t i = first; i + 1 < m_Path.size() && m_PathArc[i] <= maxArc; ++i)
   {
-    double t = 0;
-    segmentDistance(p, m_Path[i], m_Path[i + 1], t);
     const double len = m_PathArc[i + 1] - m_PathArc[i];
-    const double arc = std::max(m_PathArc[i] + t * len, minArc);
+    const double arc = std::max(m_PathArc[i] + nearestOnSegment(p, m_Path[i], m_Path[i + 1]) * len, minArc);
     const double u = len > 0 ? std::clamp((arc - m_PathArc[i]) / len, 0.0, 1.0) : 0.0;
-    const double d = pathDistance(pathLerp(m_Path[i], m_Path[i + 1], u), p);
-    if (d < best)
+    const double d2 = pathDistance2(pathLerp(m_Path[i], m_Path[i + 1], u), p);
+    if (d2 < best)
     {
-      best = d;
+      best = d2;
       bestArc = arc;
     }
   }
@@ -234,7 +232,9 @@ bool CPathAgent::getPointAhead(double d, const SPathPoint& p, int /*flag*/, SPat
   if (!wholePath)
     while (first + 2 < m_PathArc.size() && m_PathArc[first + 1] <= m_dMarker)
       ++first;
-  const double arc = projectOnPath(p, first, wholePath ? 0.0 : m_dMarker);
+  // From the marker, within reach of it: twice the distance to its point, plus a metre.
+  const double reach = wholePath ? INFINITY : m_dMarker + 2 * pathDistance(p, pointAtArc(m_Path, m_PathArc, m_dMarker)) + 1;
+  const double arc = projectOnPath(p, first, wholePath ? 0.0 : m_dMarker, reach);
   if (commit)
     m_dMarker = arc;
   const double target = std::clamp(arc + d, 0.0, m_PathArc.back());
@@ -399,9 +399,9 @@ bool CPathAgent::moveAlong(double d, const SPathPoint& from, int sign, bool comm
     return false;
   // Where from lies: the current edge, or one just passed (a follower behind a junction).
   STrack track = m_Track;
-  double best = rails->projectOnEdge(m_Track.m_iEdge, from, track.m_dArc);
+  double best = rails->projectNear(m_Track.m_iEdge, from, m_Track.m_dArc, track.m_dArc);
   std::size_t behind = 0;
-  for (std::size_t i = 0; i < m_Passed.size(); ++i)
+  for (std::size_t i = 0; i < m_Passed.size() && best > ON_TRACK; ++i)
   {
     double arc = 0;
     const double distance = rails->projectOnEdge(m_Passed[i].m_iEdge, from, arc);

@@ -19,6 +19,8 @@ public:
   // Farthest a search end or a placement may lie from the network.
   static constexpr double SEARCH_REACH = 500.0;
   static constexpr double PLACE_REACH = 50.0;
+  // A point this close to the current rail edge is on it; farther, the edges just passed are tried.
+  static constexpr double ON_TRACK = 1.0;
 
   CPathAgent() = default;
   // Leaves the manager it is registered with.
@@ -90,8 +92,9 @@ private:
   bool route(const CPathGraph& graph, const SPathPoint& from, const SPathPoint& to, SNetRoute& out) const;
   void setPath(std::vector<SPathPoint> path);
   void rebuildArcs();
-  // Arc length of the point of the path nearest p, from segment first on and not below minArc.
-  double projectOnPath(const SPathPoint& p, std::size_t first, double minArc) const;
+  // Arc length of the point of the path nearest p, from segment first on, not below minArc, over
+  // segments that begin up to maxArc.
+  double projectOnPath(const SPathPoint& p, std::size_t first, double minArc, double maxArc) const;
   bool nearEdge(const CPathGraph& rails, int edge, const SPathPoint& p, double a, double b) const;
   // The walk of moveAlong; track and queue receive the outcome.
   bool walk(const CPathGraph& rails, double d, STrack& track, std::deque<int>& queue, std::deque<STrack>& passed) const;

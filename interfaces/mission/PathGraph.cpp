@@ -200,19 +200,33 @@ SNetPos CPathGraph::project(const SPathPoint& p, double* distance) const
 
 double CPathGraph::projectOnEdge(int edge, const SPathPoint& p, double& arc) const
 {
+  return projectSegments(edge, p, 0, m_Edges[std::size_t(edge)].m_Points.size() - 1, arc);
+}
+
+double CPathGraph::projectNear(int edge, const SPathPoint& p, double near, double& arc) const
+{
+  const SPathEdge& e = m_Edges[std::size_t(edge)];
+  const double reach = 2 * pathDistance(p, pointAtArc(e.m_Points, e.m_Arc, near)) + 1;
+  const std::size_t above = std::size_t(std::upper_bound(e.m_Arc.begin(), e.m_Arc.end(), near - reach) - e.m_Arc.begin());
+  const std::size_t below = std::size_t(std::lower_bound(e.m_Arc.begin(), e.m_Arc.end(), near + reach) - e.m_Arc.begin());
+  return projectSegments(edge, p, above > 0 ? above - 1 : 0, std::min(below, e.m_Points.size() - 1), arc);
+}
+
+double CPathGraph::projectSegments(int edge, const SPathPoint& p, std::size_t first, std::size_t last, double& arc) const
+{
   const SPathEdge& e = m_Edges[std::size_t(edge)];
   double best = INFINITY;
-  for (std::size_t i = 0; i + 1 < e.m_Points.size(); ++i)
+  for (std::size_t i = first; i < last; ++i)
   {
     const double t = nearestOnSegment(p, e.m_Points[i], e.m_Points[i + 1]);
-    const double d = pathDistance(p, pathLerp(e.m_Points[i], e.m_Points[i + 1], t));
-    if (d < best)
+    const double d2 = pathDistance2(p, pathLerp(e.m_Points[i], e.m_Points[i + 1], t));
+    if (d2 < best)
     {
-      best = d;
+      best = d2;
       arc = e.m_Arc[i] + t * (e.m_Arc[i + 1] - e.m_Arc[i]);
     }
   }
-  return best;
+  return std::sqrt(best);
 }
 
 SPathPoint CPathGraph::pointAt(const SNetPos& pos) const

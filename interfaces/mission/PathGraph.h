@@ -75,6 +75,9 @@ public:
   SNetPos project(const SPathPoint& p, double* distance = nullptr) const;
   // The distance from p to one edge; arc receives the arc length of the nearest point.
   double projectOnEdge(int edge, const SPathPoint& p, double& arc) const;
+  // The same over the part of the edge within reach of arc length near: twice the distance from
+  // p to the point there, plus a metre (a unit that moves along keeps its projection local).
+  double projectNear(int edge, const SPathPoint& p, double near, double& arc) const;
   SPathPoint pointAt(const SNetPos& pos) const;
   // Unit tangent along the edge (increasing arc) at an arc length.
   SPathPoint tangentAt(const SNetPos& pos) const;
@@ -89,6 +92,8 @@ public:
   void appendPiece(const SRoutePiece& piece, std::vector<SPathPoint>& out) const;
 
 private:
+  // Segments first to last - 1 of an edge.
+  double projectSegments(int edge, const SPathPoint& p, std::size_t first, std::size_t last, double& arc) const;
   int addNode(const SPathPoint& p);
   void addEdge(int id, std::vector<SPathPoint> points);
 

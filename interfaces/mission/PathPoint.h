@@ -32,6 +32,11 @@ inline double nearestOnSegment(const SPathPoint& p, const SPathPoint& a, const S
   return len2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.z - a.z) * dz) / len2, 0.0, 1.0) : 0.0;
 }
 
+inline double pathDistance2(const SPathPoint& a, const SPathPoint& b)
+{
+  return (a.x - b.x) * (a.x - b.x) + (a.z - b.z) * (a.z - b.z);
+}
+
 // The point at arc length s of a polyline with its arc lengths, clamped to its ends.
 inline SPathPoint pointAtArc(const std::vector<SPathPoint>& points, const std::vector<double>& arc, double s)
 {
