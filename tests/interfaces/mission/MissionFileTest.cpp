@@ -31,14 +31,16 @@ protected:
 };
 } // namespace
 
-TEST(MissionFile, BothBundledMissionsOpen)
+TEST(MissionFile, BundledMissionsOpen)
 {
   CErrorLines errors;
   const struct
   {
     const char* file;
     int type;
-  } cases[] = {{"Multiplayer/Cooperative/example.mission", 0}, {"Multiplayer/Dogfight/example.mission", 4}};
+  } cases[] = {{"Multiplayer/Cooperative/example.mission", 0},
+               {"Multiplayer/Dogfight/example.mission", 4},
+               {"Multiplayer/Cooperative/ground.mission", 0}};
   for (const auto& c : cases)
   {
     MissionManager manager;
