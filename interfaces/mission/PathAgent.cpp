@@ -253,7 +253,8 @@ bool CPathAgent::addRouteEdge(int id)
 {
   const CPathGraph* rails = graph(true);
   const int index = rails ? rails->findEdge(id) : -1;
-  if (index < 0)
+  // A route runs each edge at most once each way; a longer queue is refused.
+  if (index < 0 || m_Route.size() >= 2 * rails->getEdges().size())
     return false;
   if (!m_Route.empty())
   {
@@ -280,6 +281,9 @@ void CPathAgent::copyState(const CPathAgent& other)
   m_Path = other.m_Path;
   m_PathArc = other.m_PathArc;
   m_dMarker = other.m_dMarker;
+  // A place indexes its manager's network: one on another network is not taken.
+  if (other.m_pManager != m_pManager)
+    return resetTrack();
   m_Track = other.m_Track;
   m_Route = other.m_Route;
   m_Passed = other.m_Passed;
@@ -333,7 +337,6 @@ int CPathAgent::nextEdge(const CPathGraph& rails, int edge, bool forward, bool a
       return wanted;
     }
   // The straightest allowed continuation, the lower id on a tie.
-  const SPathPoint in = rails.endTangent(edge, !forward);
   int best = -1;
   double bestDot = -INFINITY;
   for (int next : rails.getNodes()[std::size_t(node)].m_Edges)
@@ -341,8 +344,7 @@ int CPathAgent::nextEdge(const CPathGraph& rails, int edge, bool forward, bool a
     {
       if (!allowed(next, way == 0) || (next == edge && (way == 0) != forward))
         continue;
-      const SPathPoint out = rails.endTangent(next, way == 0);
-      const double dot = (in.x * out.x + in.z * out.z) * (forward ? 1 : -1) * (way == 0 ? 1 : -1);
+      const double dot = rails.turnCosine(edge, forward, next, way == 0);
       if (dot > bestDot + 1e-12 || (std::fabs(dot - bestDot) <= 1e-12 && edges[std::size_t(next)].m_iId < edges[std::size_t(best)].m_iId))
       {
         bestDot = dot;

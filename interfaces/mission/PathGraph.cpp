@@ -255,14 +255,16 @@ SPathPoint CPathGraph::endTangent(int edge, bool atStart) const
   return tangentAt(SNetPos{edge, atStart ? 0.0 : std::nextafter(e.length(), 0.0)});
 }
 
+double CPathGraph::turnCosine(int a, bool aForward, int b, bool bForward) const
+{
+  const SPathPoint in = endTangent(a, !aForward);
+  const SPathPoint out = endTangent(b, bForward);
+  return (in.x * out.x + in.z * out.z) * (aForward ? 1 : -1) * (bForward ? 1 : -1);
+}
+
 bool CPathGraph::mayTurn(int a, bool aForward, int b, bool bForward) const
 {
-  if (!m_bRail)
-    return true;
-  SPathPoint in = endTangent(a, !aForward);
-  SPathPoint out = endTangent(b, bForward);
-  const double dot = (in.x * out.x + in.z * out.z) * (aForward ? 1 : -1) * (bForward ? 1 : -1);
-  return dot >= -1e-9;
+  return !m_bRail || turnCosine(a, aForward, b, bForward) >= -1e-9;
 }
 
 void CPathGraph::appendPiece(const SRoutePiece& piece, std::vector<SPathPoint>& out) const

@@ -83,6 +83,8 @@ public:
   SPathPoint tangentAt(const SNetPos& pos) const;
   // Unit direction of travel leaving or entering the edge at one of its ends.
   SPathPoint endTangent(int edge, bool atStart) const;
+  // Cosine of the turn from a run of edge a (forward: towards its last point) onto a run of b.
+  double turnCosine(int a, bool aForward, int b, bool bForward) const;
   // Whether a move arriving on edge a (forward: towards its last point) may go on along edge b.
   bool mayTurn(int a, bool aForward, int b, bool bForward) const;
 

@@ -124,6 +124,11 @@ TEST_F(GroundPaths, PlacementAndPathQueriesHaveTheirReach)
   EXPECT_TRUE(train.isPosInPath({2100, 2049}, 50, 50));
   EXPECT_FALSE(train.isPosInPath({2100, 2051}, 50, 50));
   EXPECT_TRUE(train.isPosInPath({1800, 2051}, 1, 52)) << "within b of a vertex";
+
+  // Route edges from a peer: a queue longer than twice the network's edges is refused.
+  for (int i = 0; i < 8; ++i)
+    EXPECT_TRUE(train.addRouteEdge(i % 2 ? 13 : 10)) << i;
+  EXPECT_FALSE(train.addRouteEdge(10));
 }
 
 TEST_F(GroundPaths, RailSearchQueuesItsRouteAndTheTrainFollowsIt)
