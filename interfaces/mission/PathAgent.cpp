@@ -228,10 +228,10 @@ bool CPathAgent::getPointAhead(double d, const SPathPoint& p, int /*flag*/, SPat
 {
   if (!finite(p) || !std::isfinite(d) || m_Path.size() < 2)
     return false;
-  std::size_t first = 0;
-  if (!wholePath)
-    while (first + 2 < m_PathArc.size() && m_PathArc[first + 1] <= m_dMarker)
-      ++first;
+  // The marker's segment.
+  const std::ptrdiff_t passed = std::upper_bound(m_PathArc.begin(), m_PathArc.end(), m_dMarker) - m_PathArc.begin();
+  const std::size_t first =
+    wholePath ? 0 : std::size_t(std::clamp<std::ptrdiff_t>(passed - 1, 0, std::ptrdiff_t(m_Path.size()) - 2));
   // From the marker, within reach of it: twice the distance to its point, plus a metre.
   const double reach = wholePath ? INFINITY : m_dMarker + 2 * pathDistance(p, pointAtArc(m_Path, m_PathArc, m_dMarker)) + 1;
   const double arc = projectOnPath(p, first, wholePath ? 0.0 : m_dMarker, reach);

@@ -139,7 +139,9 @@ CPathGraph CPathGraph::makeRoad(const std::vector<std::vector<SPathPoint>>& road
 
 int CPathGraph::addNode(const SPathPoint& p)
 {
-  const std::int64_t cx = std::int64_t(std::floor(p.x)), cz = std::int64_t(std::floor(p.z));
+  // Clamped so that any finite coordinate makes a cell.
+  const std::int64_t cx = std::int64_t(std::clamp(std::floor(p.x), -1e9, 1e9));
+  const std::int64_t cz = std::int64_t(std::clamp(std::floor(p.z), -1e9, 1e9));
   int found = -1;
   for (std::int64_t dx = -1; dx <= 1; ++dx)
     for (std::int64_t dz = -1; dz <= 1; ++dz)
