@@ -357,3 +357,25 @@ TEST(PathNetwork, RailBlocksAreCheckedByTheReader)
   EXPECT_EQ(landscape.m_Rails[0].m_iId, 7);
   EXPECT_EQ(landscape.m_Rails[0].m_Points[1].x, 100);
 }
+
+TEST(PathNetwork, EndsWithinAMetreJoin)
+{
+  const struct
+  {
+    double gap;
+    std::size_t railNodes, roadNodes, roadEdges;
+  } cases[] = {
+    // A rail end and a road end short of the other by the gap: joined within 1 m; the road
+    // then cuts the main road into two.
+    {0.8, 3, 4, 3},
+    {1.2, 4, 4, 2},
+  };
+  for (const auto& c : cases)
+  {
+    const CPathGraph rail = CPathGraph::makeRail({{1, {{0, 0}, {100, 0}}}, {2, {{100 + c.gap, 0}, {200, 0}}}});
+    EXPECT_EQ(rail.getNodes().size(), c.railNodes) << c.gap;
+    const CPathGraph road = CPathGraph::makeRoad({{{0, 0}, {200, 0}}, {{100, 100}, {100, c.gap}}});
+    EXPECT_EQ(road.getNodes().size(), c.roadNodes) << c.gap;
+    EXPECT_EQ(road.getEdges().size(), c.roadEdges) << c.gap;
+  }
+}
