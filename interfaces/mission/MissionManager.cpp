@@ -3,6 +3,7 @@
 #include "interfaces/common/CfgReader.h"
 #include "interfaces/core/Error.h"
 #include "interfaces/mission/MissionReader.h"
+#include "interfaces/mission/PathManager.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -66,6 +67,8 @@ std::unique_ptr<Mission> readFile(const std::string& path, SLandscapeDesc& desc,
   return mission;
 }
 } // namespace
+
+MissionManager::MissionManager(bool server) : m_bServer(server) {}
 
 MissionManager::~MissionManager()
 {

@@ -7,7 +7,6 @@
 #include "interfaces/mission/Mission.h"
 #include "interfaces/mission/MissionScenarioProcessor.h"
 #include "interfaces/mission/ObjectsCache.h"
-#include "interfaces/mission/PathManager.h"
 
 #include <memory>
 #include <mutex>
@@ -15,10 +14,12 @@
 
 namespace MissionManagerSpace
 {
+class CPathManager;
+
 class MissionManager
 {
 public:
-  explicit MissionManager(bool server = true) : m_bServer(server) {}
+  explicit MissionManager(bool server = true);
   ~MissionManager();
   MissionManager(const MissionManager&) = delete;
   MissionManager& operator=(const MissionManager&) = delete;

@@ -2,6 +2,7 @@
 // and rail searches, pursuit points and the column trail.
 #include "MissionFixture.h"
 #include "interfaces/mission/PathAgent.h"
+#include "interfaces/mission/PathManager.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // missions, and the route search against Boost Graph's Dijkstra on seeded random planar graphs.
 #include "MissionFixture.h"
 #include "interfaces/mission/MissionReader.h"
-#include "interfaces/mission/PathGraph.h"
+#include "interfaces/mission/PathManager.h"
 
 #include <boost/graph/adjacency_list.hpp>
 #include <boost/graph/dijkstra_shortest_paths.hpp>
