@@ -17,6 +17,10 @@ function(kalvex_find_dependencies)
   if(KALVEX_BENCH)
     find_package(benchmark REQUIRED)
   endif()
+  # Boost Graph (headers only) checks the path searches in the tests and the benchmarks.
+  if(KALVEX_TESTS OR KALVEX_BENCH)
+    find_package(Boost 1.74 REQUIRED)
+  endif()
 endfunction()
 
 # Adds every folder below ROOT that holds a CMakeLists.txt (leaf folders only).

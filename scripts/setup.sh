@@ -3,7 +3,8 @@
 set -euo pipefail
 packages=(cmake g++ ninja-build ccache pkg-config python3 socat lua5.4 liblua5.4-dev
   libopenthreads-dev libssl-dev zlib1g-dev libcurl4-openssl-dev
-  lld libgtest-dev libgmock-dev libbenchmark-dev libbullet-dev libexpat1 python3-scipy libeigen3-dev)
+  lld libgtest-dev libgmock-dev libbenchmark-dev libbullet-dev libexpat1 python3-scipy libeigen3-dev
+  libboost1.74-dev)
 root=$(cd "$(dirname "$0")/.." && pwd)
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"

@@ -3,6 +3,7 @@
 // (base height, slope, hills, carved channels), water surfaces and decks such as bridges.
 // Everything but the time is fixed once the mission is open, so any thread may query it.
 #include "interfaces/mission/DBForest.h"
+#include "interfaces/mission/PathPoint.h"
 
 #include <algorithm>
 #include <atomic>
@@ -116,6 +117,8 @@ struct SLandscapeDesc
   double m_dStaticsCellSize = 500;
   SForestDesc m_Forest;
   std::vector<CRoadDatabase::SRoad> m_Roads;
+  // Rail edges in file order.
+  std::vector<SRailDesc> m_Rails;
 
   // The analytic terrain height the grid samples.
   double sample(double x, double z) const;

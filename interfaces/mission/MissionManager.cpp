@@ -3,8 +3,10 @@
 #include "interfaces/common/CfgReader.h"
 #include "interfaces/core/Error.h"
 #include "interfaces/mission/MissionReader.h"
+#include "interfaces/mission/PathManager.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +21,15 @@ bool endsWith(const std::string& text, const char* suffix)
 {
   std::size_t length = std::strlen(suffix);
   return text.size() >= length && ::strcasecmp(text.c_str() + text.size() - length, suffix) == 0;
+}
+
+void logNetworks(const CPathManager& paths)
+{
+  const CPathGraph& rail = paths.getRailGraph();
+  const CPathGraph& road = paths.getRoadGraph();
+  std::printf("Path networks: rail %zu nodes %zu edges, road %zu nodes %zu edges\n", rail.getNodes().size(),
+              rail.getEdges().size(), road.getNodes().size(), road.getEdges().size());
+  std::fflush(stdout);
 }
 
 constexpr int kStaticKinds[4] = {MOT_STATIC, MOT_BLOCK, MOT_CRATER, MOT_AIRFIELD};
@@ -57,6 +68,8 @@ std::unique_ptr<Mission> readFile(const std::string& path, SLandscapeDesc& desc,
 }
 } // namespace
 
+MissionManager::MissionManager(bool server) : m_bServer(server) {}
+
 MissionManager::~MissionManager()
 {
   clearMission();
@@ -81,6 +94,8 @@ bool MissionManager::openMission(const char* path)
   m_pForest = std::make_unique<CDBForest>(desc.m_Forest, desc.m_dSizeX, desc.m_dSizeZ);
   m_pRoads = std::make_unique<CRoadDatabase>(desc.m_Roads);
   m_pSky = std::make_unique<CDBSky>(m_pMission->getAtmosphereProperties());
+  m_pPaths = std::make_unique<CPathManager>(desc);
+  logNetworks(*m_pPaths);
   for (int i = 0; i < 4; ++i)
     m_Statics[i] = std::make_unique<CDBStatics>(kStaticKinds[i], desc.m_dSizeX, desc.m_dSizeZ, desc.m_dStaticsCellSize);
   for (const auto& [id, object] : m_pMission->getObjects())
@@ -94,6 +109,8 @@ void MissionManager::clearMission()
 {
   std::lock_guard lock(m_ObjectsMutex);
   m_pProcessor.reset();
+  // Agents still registered leave before the networks go.
+  m_pPaths.reset();
   m_pLandscape.reset();
   for (auto& statics : m_Statics)
     statics.reset();

@@ -14,10 +14,12 @@
 
 namespace MissionManagerSpace
 {
+class CPathManager;
+
 class MissionManager
 {
 public:
-  explicit MissionManager(bool server = true) : m_bServer(server) {}
+  explicit MissionManager(bool server = true);
   ~MissionManager();
   MissionManager(const MissionManager&) = delete;
   MissionManager& operator=(const MissionManager&) = delete;
@@ -54,6 +56,8 @@ public:
   CDBForest* getDBForest() const { return m_pForest.get(); }
   CRoadDatabase* getDBRoad() const { return m_pRoads.get(); }
   CDBSky* getDBSky() const { return m_pSky.get(); }
+  // The road and rail networks and their agents; null while no mission is open.
+  CPathManager* getPathManager() const { return m_pPaths.get(); }
   // The statics of kind 1, 5, 7 or 9; null for other kinds.
   CDBStatics* getDBStatics(int type) const;
   CDBStatics* getDBBlocks() const { return getDBStatics(MOT_STATIC); }
@@ -79,6 +83,7 @@ private:
   std::unique_ptr<CDBForest> m_pForest;
   std::unique_ptr<CRoadDatabase> m_pRoads;
   std::unique_ptr<CDBSky> m_pSky;
+  std::unique_ptr<CPathManager> m_pPaths;
   // Kinds 1, 5, 7 and 9 in that order.
   std::unique_ptr<CDBStatics> m_Statics[4];
   mutable std::recursive_mutex m_ObjectsMutex;

@@ -93,6 +93,7 @@ private:
   void readForest(CMissionBlock& block);
   void readDescription(CMissionBlock& block);
   void readRoad(CMissionBlock& block);
+  void readRail(CMissionBlock& block);
   void readObject(const CFGREADER& block);
   void readNode(const CFGREADER& block);
   void link();
@@ -104,6 +105,7 @@ private:
   SLandscapeDesc& m_Landscape;
   std::string& m_sError;
   std::map<int, const CFGREADER*> m_Blocks;
+  std::set<int> m_RailIds;
 };
 
 bool CMissionReadPass::run()
@@ -116,6 +118,7 @@ bool CMissionReadPass::run()
   auto models = top.blocks("Models");
   auto forest = top.blocks("Forest");
   auto roads = top.blocks("Road");
+  auto rails = top.blocks("Rail");
   if (!top.finish())
     return false;
   if (options.size() != 1)
@@ -139,7 +142,8 @@ bool CMissionReadPass::run()
     void (CMissionReadPass::*read)(CMissionBlock&);
   } optional[] = {{models, &CMissionReadPass::readModels},
                   {forest, &CMissionReadPass::readForest},
-                  {roads, &CMissionReadPass::readRoad}};
+                  {roads, &CMissionReadPass::readRoad},
+                  {rails, &CMissionReadPass::readRail}};
   for (const auto& part : optional)
     for (std::size_t i = 0; i < part.blocks.size() && ok(); ++i)
     {
@@ -379,6 +383,19 @@ void CMissionReadPass::readRoad(CMissionBlock& block)
   if (block.ok() && road.m_Points.size() < 2)
     return block.failBlock("a road needs two points");
   m_Landscape.m_Roads.push_back(std::move(road));
+}
+
+void CMissionReadPass::readRail(CMissionBlock& block)
+{
+  SRailDesc rail;
+  block.readInt("Id", rail.m_iId, 0, 0x7FFFFFFF, true);
+  for (const SMissionRow& row : block.readRows("Point", 2))
+    rail.m_Points.push_back(SPathPoint{row[0], row[1]});
+  if (block.ok() && rail.m_Points.size() < 2)
+    return block.failBlock("a rail needs two points");
+  if (block.ok() && !m_RailIds.insert(rail.m_iId).second)
+    return block.failKey("Id", "duplicate rail id " + std::to_string(rail.m_iId));
+  m_Landscape.m_Rails.push_back(std::move(rail));
 }
 
 bool CMissionReadPass::takeId(const CFGREADER& block, int& id)

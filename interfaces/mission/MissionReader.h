@@ -37,6 +37,8 @@
 //   [Description] Seed = dx dz height crown type (lines, offsets inside a block) [end]
 // [end]
 // [Road] Width = 6  Point = x z (two or more lines) [end]     optional, repeatable
+// [Rail] Id = n  Point = x z (two or more lines) [end]        optional, repeatable: one rail edge,
+//                                id 0 .. 2^31 - 1 unique among rails; ends within 1 m join
 // [Object id]                    a mission object, id > 0 unique among objects and nodes
 //   Kind = 3                     1, 5 static; 2 vehicle; 3 aircraft; 8 train; 9 airfield;
 //                                10 effect; 11 balloon; 12 ship; 13 flag

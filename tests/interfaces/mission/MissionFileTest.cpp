@@ -31,14 +31,16 @@ protected:
 };
 } // namespace
 
-TEST(MissionFile, BothBundledMissionsOpen)
+TEST(MissionFile, BundledMissionsOpen)
 {
   CErrorLines errors;
   const struct
   {
     const char* file;
     int type;
-  } cases[] = {{"Multiplayer/Cooperative/example.mission", 0}, {"Multiplayer/Dogfight/example.mission", 4}};
+  } cases[] = {{"Multiplayer/Cooperative/example.mission", 0},
+               {"Multiplayer/Dogfight/example.mission", 4},
+               {"Multiplayer/Cooperative/ground.mission", 0}};
   for (const auto& c : cases)
   {
     MissionManager manager;
@@ -354,7 +356,7 @@ TEST(MissionFile, FilesCutInsideABlockAreRefused)
     EXPECT_EQ(errors.lines()[0], path + ":" + std::to_string(open.back().second) + ": unexpected end of file in block \"" +
                                    open.back().first + "\"");
   }
-  EXPECT_EQ(cuts, 639);
+  EXPECT_EQ(cuts, 669);
 }
 
 // One "[end]" left out in the middle: the blocks after it nest inside the open one, which the
