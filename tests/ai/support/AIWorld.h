@@ -1,0 +1,172 @@
+#pragma once
+// The AI's test world: the aircraft tests' world on its own data tree, stepped by whole world
+// frames of 0.02 s (bodies before the simulated objects, as the world loop runs them), with one
+// seed for both random sources, aircraft placed trimmed in the air, and a trace of what the
+// aircraft fly with invariant checks and a state hash for determinism.
+#include "aircraft/object/Plane.h"
+#include "interfaces/flightmodel/Aeroplane.h"
+#include "interfaces/flightmodel/Randomizer.h"
+#include "platform/CrtRandom.h"
+#include "tests/aircraft/object/PlaneWorld.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace AITest
+{
+using namespace SimulationSystem;
+
+// One aircraft's state in one frame.
+struct STraceSample
+{
+  std::int32_t m_iFrame = 0;
+  Vec3d m_Position{};
+  float m_fPitch = 0.0f, m_fRoll = 0.0f, m_fYaw = 0.0f;
+  double m_dCAS = 0.0;            // km/h
+  double m_dAngleOfAttack = 0.0;  // degrees
+  double m_dLoadFactor = 1.0;
+  double m_dAboveGround = 0.0;    // metres
+  double m_dStickPitch = 0.0, m_dStickRoll = 0.0, m_dPedals = 0.0;
+};
+
+// Limits a flight must keep; a breach is kept as a line naming the frame.
+struct SInvariants
+{
+  double m_dMaxLoadFactor = 9.0;
+  double m_dMinLoadFactor = -4.0;
+  double m_dMaxAngleOfAttack = 25.0;
+  double m_dMinClearance = 0.0;
+  double m_dMinSeparation = 10.0;
+};
+
+class CTraceRecorder
+{
+public:
+  explicit CTraceRecorder(SInvariants limits = {}) : m_Limits(limits) {}
+
+  void record(std::int32_t frame, const std::vector<CPlane*>& planes)
+  {
+    for (std::size_t i = 0; i < planes.size(); ++i)
+    {
+      STraceSample sample = take(frame, *planes[i]);
+      check(sample, i);
+      m_Samples.push_back(sample);
+      for (std::size_t j = 0; j < i; ++j)
+        if (Math::distance(planes[i]->getWorldPosition(), planes[j]->getWorldPosition()) < m_Limits.m_dMinSeparation)
+          breach(frame, "aircraft " + std::to_string(j) + " and " + std::to_string(i) + " closer than separation");
+    }
+  }
+
+  static STraceSample take(std::int32_t frame, CPlane& plane)
+  {
+    STraceSample sample;
+    sample.m_iFrame = frame;
+    sample.m_Position = plane.getWorldPosition();
+    sample.m_fPitch = plane.getPitchDeg();
+    sample.m_fRoll = plane.getRollDeg();
+    sample.m_fYaw = plane.getYawDeg();
+    if (TVK::CAeroplane* aeroplane = plane.getAeroplane())
+    {
+      const TVK::SInstruments& instruments = *aeroplane->getPointerToInstruments();
+      sample.m_dCAS = instruments.m_dCAS;
+      sample.m_dAngleOfAttack = instruments.m_dAngleOfAttack;
+      sample.m_dAboveGround = instruments.m_dAltitudeAboveGround;
+      sample.m_dLoadFactor = aeroplane->getNormalLoadFactor();
+      const TVK::CControlSystem& controls = aeroplane->getControlSystem();
+      sample.m_dStickPitch = controls.getStickPitchPosition();
+      sample.m_dStickRoll = controls.getStickRollPosition();
+      sample.m_dPedals = controls.getPedalsPosition();
+    }
+    return sample;
+  }
+
+  const std::vector<STraceSample>& samples() const { return m_Samples; }
+  const std::vector<std::string>& breaches() const { return m_Breaches; }
+
+private:
+  void check(const STraceSample& s, std::size_t plane)
+  {
+    const std::string who = "aircraft " + std::to_string(plane);
+    if (s.m_dLoadFactor > m_Limits.m_dMaxLoadFactor || s.m_dLoadFactor < m_Limits.m_dMinLoadFactor)
+      breach(s.m_iFrame, who + " load factor " + std::to_string(s.m_dLoadFactor));
+    if (std::fabs(s.m_dAngleOfAttack) > m_Limits.m_dMaxAngleOfAttack)
+      breach(s.m_iFrame, who + " angle of attack " + std::to_string(s.m_dAngleOfAttack));
+    if (s.m_dAboveGround < m_Limits.m_dMinClearance)
+      breach(s.m_iFrame, who + " below the terrain margin");
+  }
+  void breach(std::int32_t frame, const std::string& what)
+  {
+    m_Breaches.push_back("frame " + std::to_string(frame) + ": " + what);
+  }
+
+  SInvariants m_Limits;
+  std::vector<STraceSample> m_Samples;
+  std::vector<std::string> m_Breaches;
+};
+
+class AIWorldTest : public PlaneTest::PlaneWorldTest
+{
+protected:
+  static constexpr float STEP = 0.02f;
+
+  // Both random sources of a run: the world's 15-bit source and the flight model's randomizer.
+  void seed(std::uint32_t value)
+  {
+    m_World.getCrtRandom().seed(value);
+    TVK::CRandomizer::instance()->seed(value);
+  }
+
+  // A bundled fighter in level flight at the height (m), speed (km/h) and heading (degrees,
+  // turning from +x toward +z), at (x, z).
+  CPlane* airborne(double altitude, float speed, float heading, double x = 0.0, double z = 0.0)
+  {
+    CPlane* made = plane(fighter("InitialSpeedInAir = " + std::to_string(speed) + "\n"));
+    if (!made || !made->initTVK())
+      return nullptr;
+    made->setStartMode(0);
+    made->setMissionAngles(0.0f, -heading, 0.0f);
+    made->setPosition(x, altitude, z);
+    m_Planes.push_back(made);
+    return made;
+  }
+
+  // World frames of 0.02 s, each recorded when a recorder is given.
+  void frames(int count, CTraceRecorder* recorder = nullptr)
+  {
+    for (int i = 0; i < count; ++i)
+    {
+      m_World.simulateFrame(STEP);
+      ++m_iFrame;
+      if (recorder)
+        recorder->record(m_iFrame, m_Planes);
+    }
+  }
+
+  // FNV-1a over every aircraft's position, attitude and velocity bits: equal for equal runs.
+  std::uint64_t stateHash() const
+  {
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    auto mix = [&hash](const void* data, std::size_t size) {
+      const auto* bytes = static_cast<const std::uint8_t*>(data);
+      for (std::size_t i = 0; i < size; ++i)
+        hash = (hash ^ bytes[i]) * 0x100000001b3ull;
+    };
+    for (const CPlane* made : m_Planes)
+    {
+      const Vec3d position = made->getWorldPosition();
+      const Vec3f velocity = made->getWorldVelocity();
+      const float attitude[3] = {made->getPitchDeg(), made->getRollDeg(), made->getYawDeg()};
+      mix(&position, sizeof(position));
+      mix(&velocity, sizeof(velocity));
+      mix(attitude, sizeof(attitude));
+    }
+    return hash;
+  }
+
+  std::vector<CPlane*> m_Planes;
+  std::int32_t m_iFrame = 0;
+};
+} // namespace AITest

@@ -1,0 +1,62 @@
+// The AI test world's own checks: a seeded run replays bit for bit, and a fighter placed trimmed
+// flies on hands-off, level and at its speed, along its heading.
+#include "tests/ai/support/AIWorld.h"
+
+#include <gtest/gtest.h>
+
+namespace AITest
+{
+namespace
+{
+class AIWorldSelfTest : public AIWorldTest
+{
+protected:
+  // Two fighters apart, 3,000 frames from the seed; the state hash at the end.
+  std::uint64_t seededRun(std::uint32_t value)
+  {
+    seed(value);
+    EXPECT_NE(airborne(1500.0, 350.0f, 0.0f), nullptr);
+    EXPECT_NE(airborne(1200.0, 300.0f, 90.0f, 500.0, 500.0), nullptr);
+    frames(3000);
+    const std::uint64_t hash = stateHash();
+    for (CPlane* made : m_Planes)
+      m_World.removeObject(made);
+    m_Planes.clear();
+    return hash;
+  }
+};
+
+TEST_F(AIWorldSelfTest, OneSeedGivesOneRun)
+{
+  const std::uint64_t first = seededRun(163);
+  EXPECT_EQ(seededRun(163), first);
+}
+
+TEST_F(AIWorldSelfTest, ATrimmedFighterFliesThirtySecondsHandsOff)
+{
+  seed(7);
+  const float headings[] = {0.0f, 90.0f};
+  for (float heading : headings)
+  {
+    SCOPED_TRACE(heading);
+    CPlane* fighter = airborne(1000.0, 320.0f, heading);
+    ASSERT_NE(fighter, nullptr);
+    CTraceRecorder trace;
+    frames(1, &trace);
+    const STraceSample start = trace.samples().back();
+    frames(1500, &trace);
+    const STraceSample end = trace.samples().back();
+    EXPECT_TRUE(trace.breaches().empty()) << trace.breaches().front();
+    EXPECT_NEAR(end.m_Position.y, start.m_Position.y, 30.0);
+    EXPECT_NEAR(end.m_dCAS, start.m_dCAS, 0.05 * start.m_dCAS);
+    // Along the heading: turning (1, 0, 0) by it toward +z.
+    const double run = std::hypot(end.m_Position.x - start.m_Position.x, end.m_Position.z - start.m_Position.z);
+    const double along = (end.m_Position.x - start.m_Position.x) * std::cos(heading * 0.017453292519943295) +
+                         (end.m_Position.z - start.m_Position.z) * std::sin(heading * 0.017453292519943295);
+    EXPECT_GT(along, 0.95 * run);
+    m_World.removeObject(fighter);
+    m_Planes.clear();
+  }
+}
+} // namespace
+} // namespace AITest
