@@ -6,6 +6,7 @@
 #include "aircraft/object/Plane.h"
 #include "interfaces/flightmodel/Aeroplane.h"
 #include "interfaces/flightmodel/Randomizer.h"
+#include "interfaces/math/VectorCasts.h"
 #include "platform/CrtRandom.h"
 #include "tests/aircraft/object/PlaneWorld.h"
 
@@ -127,7 +128,8 @@ protected:
     if (!made || !made->initTVK())
       return nullptr;
     made->setStartMode(0);
-    made->setMissionAngles(0.0f, -heading, 0.0f);
+    // The flight model takes the mission's angles in radians.
+    made->setMissionAngles(0.0f, -heading * 0.017453292f, 0.0f);
     made->setPosition(x, altitude, z);
     m_Planes.push_back(made);
     return made;

@@ -35,11 +35,13 @@ TEST_F(AIWorldSelfTest, OneSeedGivesOneRun)
 TEST_F(AIWorldSelfTest, ATrimmedFighterFliesThirtySecondsHandsOff)
 {
   seed(7);
-  const float headings[] = {0.0f, 90.0f};
+  const float headings[] = {0.0f, 90.0f, -135.0f};
+  double x = 0.0;
   for (float heading : headings)
   {
     SCOPED_TRACE(heading);
-    CPlane* fighter = airborne(1000.0, 320.0f, heading);
+    CPlane* fighter = airborne(1000.0, 320.0f, heading, x, 0.0);
+    x += 5000.0;
     ASSERT_NE(fighter, nullptr);
     CTraceRecorder trace;
     frames(1, &trace);
@@ -53,7 +55,7 @@ TEST_F(AIWorldSelfTest, ATrimmedFighterFliesThirtySecondsHandsOff)
     const double run = std::hypot(end.m_Position.x - start.m_Position.x, end.m_Position.z - start.m_Position.z);
     const double along = (end.m_Position.x - start.m_Position.x) * std::cos(heading * 0.017453292519943295) +
                          (end.m_Position.z - start.m_Position.z) * std::sin(heading * 0.017453292519943295);
-    EXPECT_GT(along, 0.95 * run);
+    EXPECT_GT(along, 0.95 * run) << "roll " << end.m_fRoll << " yaw " << end.m_fYaw << " start yaw " << start.m_fYaw;
     m_World.removeObject(fighter);
     m_Planes.clear();
   }
