@@ -2,11 +2,13 @@
 
 #include "collision/blocks/StaticBlock.h"
 #include "objects/Damage.h"
+#include "objects/Engageable.h"
 #include "objects/GameObjectTypes.h"
 #include "objects/ObjectWorld.h"
 #include "objects/PhysicsBody.h"
 #include "objects/SharedGroup.h"
 #include "objects/TrueAltitude.h"
+#include "objects/VehicleTypes.h"
 
 namespace SimulationSystem
 {
@@ -30,22 +32,10 @@ Vec3f toFloat(const Vec3d& v)
   return Math::convert<float>(v);
 }
 
+// The kinds a group of the AI's targets can hold.
 bool isTargetKind(std::int32_t type)
 {
-  switch (type)
-  {
-  case GOT_PLANE:
-  case GOT_AEROSTAT:
-  case GOT_VEHICLE:
-  case GOT_SHIP:
-  case GOT_TANK:
-  case GOT_STATIC_VEHICLE:
-  case GOT_SUBMARINE:
-  case GOT_PHYS_PLATFORM:
-    return true;
-  default:
-    return false;
-  }
+  return type == GOT_PLANE || type == GOT_AEROSTAT || isVehicleObjectType(type);
 }
 } // namespace
 
@@ -101,23 +91,31 @@ CPhysicsBody* ObjectHandle::getAAAObject() const
   return body && body->getDetailType() == DET_AAA ? body : nullptr;
 }
 
+// One lookup, then the kind's test: the kinds' type codes are disjoint, so this is the resolvers'
+// order without resolving again for each.
 bool ObjectHandle::isTargetDestroyed() const
 {
-  if (const CPhysicsBody* plane = getPlane())
-    return isPlaneDestroyed(plane);
-  if (const CPhysicsBody* aerostat = getAerostat())
-    return isAerostatDestroyed(aerostat);
-  if (const CPhysicsBody* vehicle = getVehicle())
-    return isVehicleDestroyed(vehicle);
-  if (const CPhysicsBody* vehicle = getStaticVehicle())
-    return isVehicleDestroyed(vehicle);
-  if (const CPhysicsBody* ship = getShip())
-    return isShipDestroyed(ship);
-  if (const CStaticBlock* block = getStaticBlock())
-    return isStaticBlockDestroyed(block);
-  if (const CPhysicsBody* platform = getPhysPlatform())
-    return isPhysPlatformDestroyed(platform);
-  return true;
+  const CPhysicsBody* body = getPhysicsBody();
+  switch (body ? body->getObjectType() : GOT_NONE)
+  {
+  case GOT_PLANE:
+    return isPlaneDestroyed(body);
+  case GOT_AEROSTAT:
+    return isAerostatDestroyed(body);
+  case GOT_VEHICLE:
+  case GOT_TANK:
+  case GOT_STATIC_VEHICLE:
+    return isVehicleDestroyed(body);
+  case GOT_SHIP:
+  case GOT_SUBMARINE:
+    return isShipDestroyed(body);
+  case GOT_STATIC:
+    return !dynamic_cast<const CStaticBlock*>(body) || isStaticBlockDestroyed(body);
+  case GOT_PHYS_PLATFORM:
+    return isPhysPlatformDestroyed(body);
+  default:
+    return true;
+  }
 }
 
 Vec3f ObjectHandle::getPosition() const
@@ -143,6 +141,15 @@ Vec3f ObjectHandle::getAxis() const
 bool ObjectHandle::isFlying() const
 {
   return getAerostat() || isPlaneFlying(getPlane());
+}
+
+bool ObjectHandle::isEngageable() const
+{
+  const CGameObject* object = resolve();
+  if (!object)
+    return false;
+  const auto* engageable = dynamic_cast<const IEngageable*>(object);
+  return !engageable || engageable->isEngageable();
 }
 
 bool isPlaneDestroyed(const CPhysicsBody* plane)

@@ -45,6 +45,8 @@ struct ObjectHandle
   Vec3f getAxis() const;
   // An aircraft in flight, or any balloon.
   bool isFlying() const;
+  // False when the handle names nothing; the kind's Engageable setting where it has one, else true.
+  bool isEngageable() const;
 };
 
 // Destroyed when null, disabled, not network-active, or at most the kind's health threshold.

@@ -108,10 +108,50 @@ private:
   std::vector<std::string> m_Breaches;
 };
 
+// Synthetic ground of the landscape stand-in, on the flat map at 0 m.
+enum class ETerrain
+{
+  FLAT,
+  // Cosine hills 300 m apart along z at x = 3000, 200 m high.
+  RIDGE,
+  // A trough along x at z = 2000, 100 m deep, 400 m across its floor with 300 m banks.
+  VALLEY,
+  // Rising 2 degrees toward +x.
+  RAMP,
+};
+
+// The flat map's mission text with that ground.
+inline std::string terrainMission(ETerrain terrain)
+{
+  std::string text = TestSupport::flatMissionText(0);
+  std::string lines;
+  switch (terrain)
+  {
+  case ETerrain::FLAT:
+    break;
+  case ETerrain::RIDGE:
+    for (int z = 0; z <= 4000; z += 300)
+      lines += "  Hill = 3000 " + std::to_string(z) + " 300 200\n";
+    break;
+  case ETerrain::VALLEY:
+    // Ground below 0 m is land here, not sea.
+    lines = "  Channel = 0 2000 4000 2000 200 300 100\n  Sea = false\n";
+    break;
+  case ETerrain::RAMP:
+    text.replace(text.find("Slope = 0 0"), 11, "Slope = 0.0349208 0");
+    break;
+  }
+  text.insert(text.rfind("[end]"), lines);
+  return text;
+}
+
 class AIWorldTest : public PlaneTest::PlaneWorldTest
 {
 protected:
   static constexpr float STEP = 0.02f;
+
+  // The map again with that ground; before any aircraft is placed.
+  void loadTerrain(ETerrain terrain) { loadText(terrainMission(terrain)); }
 
   // Both random sources of a run: the world's 15-bit source and the flight model's randomizer.
   void seed(std::uint32_t value)

@@ -2,6 +2,7 @@
 // destroyed thresholds per kind, disabled and inactive replicas, stale ids, flying and classes.
 #include "ai/aircraft/targeting/ObjectHandle.h"
 #include "objects/GameObjectTypes.h"
+#include "objects/SharedGroup.h"
 #include "objects/TrueAltitude.h"
 #include "tests/collision/blocks/BlockWorld.h"
 
@@ -91,6 +92,24 @@ TEST_F(ObjectHandleTest, ResolversCheckTheKind)
   EXPECT_EQ(handle(submarine).getStaticBlock(), nullptr);
   EXPECT_EQ(handle(m_Mission.get()).getPhysicsBody(), nullptr);
   EXPECT_EQ(handle(m_Mission.get()).resolve(), m_Mission.get());
+}
+
+TEST_F(ObjectHandleTest, GroupsAreFoundThroughTheGroupCommand)
+{
+  CSharedGroup group(1024 * 50 + 1, 0, &m_World);
+  add(&group);
+  CDamagedBody* plane = makeBody(0, GOT_PLANE);
+  CDamagedBody* track = makeBody(1, GOT_TRACK);
+  EXPECT_EQ(getObjectGroup(plane), nullptr) << "no group command";
+  for (CDamagedBody* body : {plane, track})
+    body->setCommandI(10000, std::uint32_t(group.getId()), 2);
+  EXPECT_EQ(getObjectGroup(plane), &group);
+  EXPECT_EQ(getObjectGroup(track), nullptr) << "not a target kind";
+  EXPECT_EQ(getGroupOfObject(track), &group);
+  plane->setCommandI(10000, std::uint32_t(track->getId()), 2);
+  EXPECT_EQ(getObjectGroup(plane), nullptr) << "not a group";
+  EXPECT_EQ(getGroupOfObject(nullptr), nullptr);
+  remove(&group);
 }
 
 // An aircraft body that knows its height above the ground.

@@ -1,5 +1,6 @@
 // The AI test world's own checks: a seeded run replays bit for bit, and a fighter placed trimmed
 // flies on hands-off, level and at its speed, along its heading.
+#include "ai/aircraft/targeting/ObjectHandle.h"
 #include "tests/ai/support/AIWorld.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,42 @@ TEST_F(AIWorldSelfTest, ATrimmedFighterFliesThirtySecondsHandsOff)
     m_World.removeObject(fighter);
     m_Planes.clear();
   }
+}
+TEST_F(AIWorldSelfTest, TheSyntheticGroundLiesUnderTheAircraft)
+{
+  const struct
+  {
+    ETerrain m_Terrain;
+    double m_dX, m_dZ, m_dGround;
+  } cases[] = {{ETerrain::FLAT, 1000.0, 1000.0, 0.0},
+               {ETerrain::RIDGE, 3000.0, 1500.0, 200.0},
+               {ETerrain::RIDGE, 3000.0, 1650.0, 200.0},
+               {ETerrain::VALLEY, 1000.0, 2000.0, -100.0},
+               {ETerrain::RAMP, 2000.0, 1000.0, 2000.0 * 0.0349208}};
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(int(c.m_Terrain));
+    m_Planes.clear();
+    loadTerrain(c.m_Terrain);
+    // Along the ridge and the trough, so the ground below stays as it was for the frame.
+    CPlane* fighter = airborne(1000.0, 300.0f, c.m_Terrain == ETerrain::RIDGE ? 90.0f : 0.0f, c.m_dX, c.m_dZ);
+    ASSERT_NE(fighter, nullptr);
+    frames(1);
+    EXPECT_NEAR(CTraceRecorder::take(m_iFrame, *fighter).m_dAboveGround, 1000.0 - c.m_dGround, 3.0);
+  }
+}
+
+TEST_F(AIWorldSelfTest, AnAircraftIsEngageableAsTheMissionSetsIt)
+{
+  CPlane* fighter = airborne(800.0, 300.0f, 0.0f);
+  ASSERT_NE(fighter, nullptr);
+  const ObjectHandle handle{&m_World, std::uint32_t(fighter->getId())};
+  fighter->setSpecialFlag(true);
+  EXPECT_TRUE(handle.isEngageable());
+  EXPECT_TRUE(handle.isFlying());
+  fighter->setSpecialFlag(false);
+  EXPECT_FALSE(handle.isEngageable());
+  EXPECT_FALSE((ObjectHandle{&m_World, ObjectHandle::NONE}).isEngageable());
 }
 } // namespace
 } // namespace AITest

@@ -102,11 +102,16 @@ protected:
   // Further lines go into its landscape block.
   void load(const std::string& landscapeLines = "")
   {
-    if (m_Factory)
-      m_World.unloadMission();
     // The ground at 0 m.
     std::string text = TestSupport::flatMissionText(0);
     text.insert(text.rfind("[end]"), landscapeLines);
+    loadText(text);
+  }
+  // A mission of this text in place of the loaded one.
+  void loadText(const std::string& text)
+  {
+    if (m_Factory)
+      m_World.unloadMission();
     std::ofstream("kalvex_flat.mission") << text;
     ASSERT_TRUE(m_World.loadMission("kalvex_flat.mission"));
     m_Factory = m_World.getFactory();
