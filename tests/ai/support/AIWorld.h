@@ -1,12 +1,14 @@
 #pragma once
 // The AI's test world: the aircraft tests' world on its own data tree, stepped by whole world
 // frames of 0.02 s (bodies before the simulated objects, as the world loop runs them), with one
-// seed for both random sources, aircraft placed trimmed in the air, and a trace of what the
+// seed for both random sources, synthetic ground, aircraft placed trimmed in the air, recorders of
+// radio phrases (the world's), object messages and out-queue posts, and a trace of what the
 // aircraft fly with invariant checks and a state hash for determinism.
 #include "aircraft/object/Plane.h"
 #include "interfaces/flightmodel/Aeroplane.h"
 #include "interfaces/flightmodel/Randomizer.h"
 #include "interfaces/math/VectorCasts.h"
+#include "objects/CommandMonitor.h"
 #include "platform/CrtRandom.h"
 #include "tests/aircraft/object/PlaneWorld.h"
 
@@ -145,6 +147,31 @@ inline std::string terrainMission(ETerrain terrain)
   return text;
 }
 
+// An object message as its receiver got it.
+struct SReceivedMessage
+{
+  std::int32_t m_iCode, m_iSender, m_iReceiver, m_iParam1, m_iParam2, m_iSize;
+};
+
+// A body that keeps the object messages it receives, standing where it is put.
+class CMessageRecorder : public CPhysicsBody
+{
+public:
+  CMessageRecorder(std::int32_t gid, IObjectWorld* world, std::int32_t type) : CPhysicsBody(gid, 0, world, type) {}
+  void receiveObjectMessage(std::int32_t sender, const SObjectMessage& message) override
+  {
+    m_Messages.push_back({message.m_iCode, sender, getId(), message.m_iParam1, message.m_iParam2,
+                          message.m_pData ? message.m_iSize : 0});
+  }
+  std::vector<SReceivedMessage> m_Messages;
+};
+
+// A post of the world's out-queue: type, parameters and payload size.
+struct SOutPost
+{
+  std::int32_t m_iType, m_iParam1, m_iParam2, m_iSize;
+};
+
 class AIWorldTest : public PlaneTest::PlaneWorldTest
 {
 protected:
@@ -206,6 +233,18 @@ protected:
       mix(attitude, sizeof(attitude));
     }
     return hash;
+  }
+
+  // The out-queue's posts since the last look; the queue is emptied.
+  std::vector<SOutPost> takeOutPosts()
+  {
+    SStructMessageList posted;
+    m_World.PeekOutMessages(posted);
+    std::vector<SOutPost> out;
+    for (const SStructMessage& message : posted)
+      out.push_back({message.m_iType, message.m_iParam1, message.m_iParam2, message.m_pData ? message.m_iSize : 0});
+    CAsyncMessageQueue::freeMessages(posted);
+    return out;
   }
 
   std::vector<CPlane*> m_Planes;
