@@ -94,6 +94,27 @@ TEST_F(ObjectHandleTest, ResolversCheckTheKind)
   EXPECT_EQ(handle(m_Mission.get()).resolve(), m_Mission.get());
 }
 
+TEST_F(ObjectHandleTest, ShipsPointAlongTheirVelocityAndOtherBodiesAlongTheirNose)
+{
+  CDamagedBody* ship = makeBody(0, GOT_SHIP);
+  CDamagedBody* tank = makeBody(1, GOT_TANK);
+  CPhysicsBody::Mat4d turned = CPhysicsBody::Mat4d::identity();
+  turned.setRow3(0, Vec3d{0.0, 0.0, 2.0});
+  turned.setRow3(3, Vec3d{10.0, 20.0, 30.0});
+  for (CDamagedBody* body : {ship, tank})
+  {
+    body->setWorldMatrix(turned);
+    body->m_Velocity = Vec3f{3.0f, 0.0f, 4.0f};
+  }
+  EXPECT_EQ(handle(ship).getAxis(), (Vec3f{3.0f, 0.0f, 4.0f}));
+  EXPECT_EQ(handle(tank).getAxis(), (Vec3f{0.0f, 0.0f, 2.0f})) << "not normalised";
+  EXPECT_EQ(handle(tank).getPosition(), (Vec3f{10.0f, 20.0f, 30.0f}));
+  EXPECT_EQ(handle(tank).getVelocity(), (Vec3f{3.0f, 0.0f, 4.0f}));
+  const ObjectHandle none{&m_World, ObjectHandle::NONE};
+  EXPECT_EQ(none.getAxis(), (Vec3f{}));
+  EXPECT_EQ(none.getPosition(), (Vec3f{}));
+}
+
 TEST_F(ObjectHandleTest, GroupsAreFoundThroughTheGroupCommand)
 {
   CSharedGroup group(1024 * 50 + 1, 0, &m_World);
