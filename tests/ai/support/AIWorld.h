@@ -9,6 +9,7 @@
 #include "interfaces/flightmodel/Randomizer.h"
 #include "interfaces/math/VectorCasts.h"
 #include "objects/CommandMonitor.h"
+#include "objects/SharedGroup.h"
 #include "platform/CrtRandom.h"
 #include "tests/aircraft/object/PlaneWorld.h"
 
@@ -176,6 +177,36 @@ class AIWorldTest : public PlaneTest::PlaneWorldTest
 {
 protected:
   static constexpr float STEP = 0.02f;
+
+  static constexpr const char* SHARED_GROUP = "LuaScripts/WorldObjects/SharedGroup.txt";
+  static constexpr std::int32_t GROUP_COMMAND = 10000;
+
+  // The map loads again once the group's configuration is there for its factory.
+  void SetUp() override
+  {
+    PlaneWorldTest::SetUp();
+    write(SHARED_GROUP, "class_name = CSharedGroup\n");
+    load();
+  }
+
+  // A shared group of the aircraft in this order (the first leads), each member's group command
+  // naming it as the member's command monitor sets it.
+  CSharedGroup* group(const std::vector<CPlane*>& members)
+  {
+    SObjectAttr attr;
+    auto* made = dynamic_cast<CSharedGroup*>(m_World.createObject(SHARED_GROUP, 0, &attr));
+    if (!made)
+      return nullptr;
+    SGroupTable table;
+    for (CPlane* member : members)
+    {
+      table.m_Members[table.m_iCount] = SGroupMember{member->getId(), std::int8_t(100 + table.m_iCount)};
+      ++table.m_iCount;
+      member->setCommandI(GROUP_COMMAND, std::uint32_t(made->getId()), 2);
+    }
+    made->setMembers(table);
+    return made;
+  }
 
   // The map again with that ground; before any aircraft is placed.
   void loadTerrain(ETerrain terrain) { loadText(terrainMission(terrain)); }

@@ -85,6 +85,18 @@ TEST_F(AIWorldSelfTest, TheSyntheticGroundLiesUnderTheAircraft)
   }
 }
 
+TEST_F(AIWorldSelfTest, AFlightIsASharedGroupTheAIFindsFromEachMember)
+{
+  CPlane* leader = airborne(1000.0, 300.0f, 0.0f);
+  CPlane* wingman = airborne(1000.0, 300.0f, 0.0f, -100.0, -100.0);
+  ASSERT_TRUE(leader && wingman);
+  CSharedGroup* flight = group({leader, wingman});
+  ASSERT_NE(flight, nullptr);
+  EXPECT_EQ(flight->getLeader(), leader->getId());
+  EXPECT_EQ(getObjectGroup(wingman), flight);
+  EXPECT_EQ(getObjectGroup(leader), flight);
+}
+
 TEST_F(AIWorldSelfTest, AnAircraftIsEngageableAsTheMissionSetsIt)
 {
   CPlane* fighter = airborne(800.0, 300.0f, 0.0f);
