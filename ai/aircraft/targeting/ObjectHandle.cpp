@@ -14,8 +14,6 @@ namespace SimulationSystem
 {
 namespace
 {
-constexpr std::int32_t GROUP_COMMAND = 10000;
-
 bool isDestroyedAt(const CPhysicsBody* body, float threshold)
 {
   return !body || !body->isEnabled() || !body->isNetworkActive() || getBodyHealth(body) <= threshold;

@@ -14,6 +14,9 @@ class CSharedGroup;
 class CStaticBlock;
 class IObjectWorld;
 
+// The body command that holds its shared group's id (-1 none); its command monitor sets it.
+constexpr std::int32_t GROUP_COMMAND = 10000;
+
 struct ObjectHandle
 {
   static constexpr std::uint32_t NONE = 0xFFFFFFFFu;

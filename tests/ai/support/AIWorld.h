@@ -4,6 +4,7 @@
 // seed for both random sources, synthetic ground, aircraft placed trimmed in the air, recorders of
 // radio phrases (the world's), object messages and out-queue posts, and a trace of what the
 // aircraft fly with invariant checks and a state hash for determinism.
+#include "ai/aircraft/targeting/ObjectHandle.h"
 #include "aircraft/object/Plane.h"
 #include "interfaces/flightmodel/Aeroplane.h"
 #include "interfaces/flightmodel/Randomizer.h"
@@ -154,7 +155,7 @@ struct SReceivedMessage
   std::int32_t m_iCode, m_iSender, m_iReceiver, m_iParam1, m_iParam2, m_iSize;
 };
 
-// A body that keeps the object messages it receives, standing where it is put.
+// A body that keeps the object messages it receives.
 class CMessageRecorder : public CPhysicsBody
 {
 public:
@@ -179,7 +180,6 @@ protected:
   static constexpr float STEP = 0.02f;
 
   static constexpr const char* SHARED_GROUP = "LuaScripts/WorldObjects/SharedGroup.txt";
-  static constexpr std::int32_t GROUP_COMMAND = 10000;
 
   // The map loads again once the group's configuration is there for its factory.
   void SetUp() override

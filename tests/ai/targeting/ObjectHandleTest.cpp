@@ -123,11 +123,11 @@ TEST_F(ObjectHandleTest, GroupsAreFoundThroughTheGroupCommand)
   CDamagedBody* track = makeBody(1, GOT_TRACK);
   EXPECT_EQ(getObjectGroup(plane), nullptr) << "no group command";
   for (CDamagedBody* body : {plane, track})
-    body->setCommandI(10000, std::uint32_t(group.getId()), 2);
+    body->setCommandI(GROUP_COMMAND, std::uint32_t(group.getId()), 2);
   EXPECT_EQ(getObjectGroup(plane), &group);
   EXPECT_EQ(getObjectGroup(track), nullptr) << "not a target kind";
   EXPECT_EQ(getGroupOfObject(track), &group);
-  plane->setCommandI(10000, std::uint32_t(track->getId()), 2);
+  plane->setCommandI(GROUP_COMMAND, std::uint32_t(track->getId()), 2);
   EXPECT_EQ(getObjectGroup(plane), nullptr) << "not a group";
   EXPECT_EQ(getGroupOfObject(nullptr), nullptr);
   remove(&group);
