@@ -31,6 +31,7 @@
 #include "objects/Damage.h"
 #include "objects/TacticalCodeAnimator.h"
 #include "objects/TrueAltitude.h"
+#include "objects/Engageable.h"
 #include "turrets/GunServices.h"
 #include "turrets/TurretCarrier.h"
 
@@ -105,7 +106,7 @@ struct SAdditionalElementRecord
 
 class CPlane : public CControlled, public CDamage, public CTacticalCodeAnimator, public IAircraftReports,
                public IMissionAircraft, public ICrewComfort, public ITurretCarrier, public IDropTankCarrier,
-               public IAirscrewCarrier, public ITrueAltitude, public IAircraftRole
+               public IAirscrewCarrier, public ITrueAltitude, public IAircraftRole, public IEngageable
 {
 public:
   static constexpr int MAX_GUNS = 12;
@@ -158,6 +159,7 @@ public:
   void initFuelSystem();
   void setSpecialFlag(bool engageable) override { m_bEngageable = engageable; }
   bool getSpecialFlag() const override { return m_bEngageable; }
+  bool isEngageable() const override { return m_bEngageable; }
   std::int32_t setOptionsDamageable(float value) override;
   std::int32_t setMissionManagerDamageable(float value) override;
   std::int32_t setOptionsVulnerable(float value) override;

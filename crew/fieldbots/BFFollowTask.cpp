@@ -209,7 +209,7 @@ void CBFFollowTask::reset()
   addState(new CBFFollowStateMove(this));
   addState(new CBFFollowStateMoveBack(this));
   setInitialStateById(FTS_IDLE);
-  CBFTask::reset();
+  restart();
 }
 
 void CBFFollowTask::step(float dt)

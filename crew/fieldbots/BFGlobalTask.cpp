@@ -233,7 +233,7 @@ void CBFGlobalTask::reset()
   addState(new CBFGlobalStateFollow(this));
   addState(new CBFGlobalStateEscape(this));
   setInitialStateById(GTS_IDLE);
-  CBFTask::reset();
+  restart();
 }
 
 void CBFGlobalTask::step(float dt)

@@ -192,7 +192,7 @@ void CBFNavTask::reset()
   addState(new CBFNavStateDone(this));
   addState(new CBFNavStateWaitSolution(this));
   setInitialStateById(NTS_IDLE);
-  CBFTask::reset();
+  restart();
   m_iResume = -1;
 }
 

@@ -8,7 +8,7 @@
 namespace SimulationSystem
 {
 CBFState::CBFState(CBFTask* task, std::int32_t id)
-  : AI::CState<CBotFieldController>(task->getOwner(), id), m_pTask(task), m_pWorld(task->getWorld())
+  : AI::CState<CBotFieldController>(id, task->getOwner()), m_pTask(task), m_pWorld(task->getWorld())
 {
 }
 
@@ -19,7 +19,7 @@ void CBFState::enter(std::int32_t previous)
 }
 
 CBFTask::CBFTask(CBotFieldController* owner, CBFTask* parent)
-  : AI::CStateMachine<CBotFieldController>(owner, 0), m_pParent(parent)
+  : AI::CStateMachine<CBotFieldController>(0, owner), m_pParent(parent)
 {
 }
 
@@ -30,7 +30,7 @@ CBFTask::~CBFTask()
 
 void CBFTask::step(float dt)
 {
-  AI::CStateMachine<CBotFieldController>::update(dt);
+  AI::CStateMachine<CBotFieldController>::process(dt);
   ++m_iSteps;
 }
 

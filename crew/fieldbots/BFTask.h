@@ -1,7 +1,7 @@
 #pragma once
 // The field bot's tasks: each a state machine of CBFState states that writes control bits, with at
 // most one subtask below it whose bits win where it claims them.
-#include "base/StateMachine.h"
+#include "ai/common/StateMachine.h"
 #include "objects/WorldState.h"
 
 #include <cstdint>
@@ -42,7 +42,8 @@ public:
   virtual void step(float dt);
   virtual const char* getName() const { return ""; }
   virtual void terminate();
-  virtual void process(float dt);
+  // The task chain: this task's own pass (step), then the subtask's chain.
+  void process(float dt) override;
   virtual void onSubTaskRemoved(CBFTask* task);
   virtual void onSubTaskFinished(CBFTask* task, std::int32_t code);
   virtual bool acceptsSubTask() const { return true; }

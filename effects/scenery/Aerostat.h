@@ -6,6 +6,7 @@
 #include "interfaces/flightmodel/StaticObject.h"
 #include "objects/Controlled.h"
 #include "objects/DamageObject.h"
+#include "objects/Engageable.h"
 
 #include <memory>
 #include <string>
@@ -22,7 +23,7 @@ class CEarth_Terrain;
 
 namespace SimulationSystem
 {
-class CAerostat : public CControlled, public CDamageCommObj
+class CAerostat : public CControlled, public CDamageCommObj, public IEngageable
 {
 public:
   static constexpr std::int32_t CH_ANCHOR = 1;
@@ -72,7 +73,7 @@ public:
   // The winch's target, never below "CordMinLength".
   void setCordLength(float length);
   void setEngageable(bool engageable) { m_bEngageable = engageable; }
-  bool isEngageable() const { return m_bEngageable; }
+  bool isEngageable() const override { return m_bEngageable; }
   void setDeleteAfterDeath(bool remove) { m_bDeleteAfterDeath = remove; }
   void setLimitAmmo(bool limit) { m_bLimitAmmo = limit; }
   void setObservationRadius(float radius) { m_fObservationRadius = radius; }

@@ -85,13 +85,13 @@ bool CSpotlight::init(CFGREADER* config, const SObjectAttr* attr)
     return false;
   readKeys(config);
   initFromConfig(config, this);
-  m_pMachine = std::make_unique<AI::CStateMachine<CSpotlight>>(this, -1);
+  m_pMachine = std::make_unique<AI::CStateMachine<CSpotlight>>(-1, this);
   m_pMachine->addState(new CSLIdle(this));
   m_pMachine->addState(new CSLSearch(this));
   m_pMachine->addState(new CSLRandomSearch(this));
   m_pMachine->addState(new CSLTrack(this));
   m_pMachine->setInitialStateById(SLS_IDLE);
-  m_pMachine->reset();
+  m_pMachine->restart();
   m_iMode = 0;
   setMode(1);
   ISightWorld* world = sight();
@@ -141,7 +141,7 @@ void CSpotlight::setMode(std::int32_t mode)
     return;
   m_iMode = mode;
   if (m_pMachine)
-    m_pMachine->reset();
+    m_pMachine->restart();
 }
 
 std::int32_t CSpotlight::getStateId() const
@@ -188,7 +188,7 @@ void CSpotlight::simulate(float step)
   if (m_fHealth < BROKEN_BELOW)
   {
     if (m_bLit && m_pMachine)
-      m_pMachine->reset();
+      m_pMachine->restart();
     m_bLit = false;
     return;
   }
@@ -196,7 +196,7 @@ void CSpotlight::simulate(float step)
   if (m_iCoalition == 0 && parent && m_pWorld)
     m_iCoalition = countryCoalition(m_pWorld->getMissionManager(), parent->getAttr().m_CountryID);
   if (m_pMachine)
-    m_pMachine->update(step);
+    m_pMachine->process(step);
   bool aim = true;
   if (m_bLit)
   {

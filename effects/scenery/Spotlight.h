@@ -3,7 +3,7 @@
 // enemy aircraft, tracks one and lights it. Two rate-limited PID controllers turn the beam toward
 // the direction its behaviour states choose; the beam counts in the night visibility of the
 // aircraft it covers. Replicas aim themselves from the target id the owner publishes.
-#include "base/StateMachine.h"
+#include "ai/common/StateMachine.h"
 #include "objects/DamageObject.h"
 #include "objects/PhysicsBody.h"
 

@@ -52,7 +52,7 @@ void aimAlong(CSpotlight& owner, const Vec3d& offset, const Vec3d& base, double 
 }
 } // namespace
 
-CSLIdle::CSLIdle(CSpotlight* owner) : CState(owner, CSpotlight::SLS_IDLE) {}
+CSLIdle::CSLIdle(CSpotlight* owner) : CState(CSpotlight::SLS_IDLE, owner) {}
 
 void CSLIdle::enter(std::int32_t)
 {
@@ -85,7 +85,7 @@ std::int32_t CSLIdle::evaluate()
   }
 }
 
-CSLRandomSearch::CSLRandomSearch(CSpotlight* owner) : CState(owner, CSpotlight::SLS_RANDOM) {}
+CSLRandomSearch::CSLRandomSearch(CSpotlight* owner) : CState(CSpotlight::SLS_RANDOM, owner) {}
 
 void CSLRandomSearch::enter(std::int32_t)
 {
@@ -126,7 +126,7 @@ std::int32_t CSLRandomSearch::evaluate()
   return CSpotlight::SLS_RANDOM;
 }
 
-CSLSearch::CSLSearch(CSpotlight* owner) : CState(owner, CSpotlight::SLS_SEARCH) {}
+CSLSearch::CSLSearch(CSpotlight* owner) : CState(CSpotlight::SLS_SEARCH, owner) {}
 
 void CSLSearch::enter(std::int32_t)
 {
@@ -203,7 +203,7 @@ std::int32_t CSLSearch::evaluate()
   return m_iMisses <= MAX_MISSES ? CSpotlight::SLS_SEARCH : CSpotlight::SLS_IDLE;
 }
 
-CSLTrack::CSLTrack(CSpotlight* owner) : CState(owner, CSpotlight::SLS_TRACK) {}
+CSLTrack::CSLTrack(CSpotlight* owner) : CState(CSpotlight::SLS_TRACK, owner) {}
 
 void CSLTrack::enter(std::int32_t)
 {

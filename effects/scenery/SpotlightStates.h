@@ -1,7 +1,7 @@
 #pragma once
 // The searchlight's four behaviours: dark (idle), the sweep around a candidate (search), the
 // random sweep of the sky or of a target area (random search) and the beam on one aircraft (track).
-#include "base/StateMachine.h"
+#include "ai/common/StateMachine.h"
 #include "objects/WorldState.h"
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 #include "effects/scenery/Spotter.h"
 
+#include "ai/aircraft/targeting/ObjectHandle.h"
 #include "crew/bot/CrewWorld.h"
 #include "effects/scenery/SightWorld.h"
 #include "interfaces/common/CfgReader.h"
@@ -363,7 +364,8 @@ CSpotter::CScores CSpotter::findCandidates(const Vec3d& centre, double radius, c
     if (!(air ? m_bReportAir : isGroundKind(type) && m_bReportGround))
       continue;
     if (countryCoalition(manager, body->getAttr().m_CountryID) == side ||
-        horizontalDistance(body->getWorldPosition(), centre) > radius || isTargetDestroyed(m_pWorld, body->getId()))
+        horizontalDistance(body->getWorldPosition(), centre) > radius ||
+        ObjectHandle{m_pWorld, std::uint32_t(body->getId())}.isTargetDestroyed())
       continue;
     const double distance = Math::distance(body->getWorldPosition(), from);
     scores.emplace(float(double(targetWeight(*body, from.y)) * distance), body->getId());
@@ -470,7 +472,8 @@ void CSpotter::checkRunAway(CPhysicsBody& leader)
   std::int32_t count = 0, last = -1;
   for (CPhysicsBody* body : world->getBodies())
     if (body && isFighter(*body) && countryCoalition(manager, body->getAttr().m_CountryID) != side &&
-        !isTargetDestroyed(m_pWorld, body->getId()) && Math::distance(body->getWorldPosition(), carrier) <= range)
+        !ObjectHandle{m_pWorld, std::uint32_t(body->getId())}.isTargetDestroyed() &&
+        Math::distance(body->getWorldPosition(), carrier) <= range)
     {
       ++count;
       last = body->getId();
@@ -536,30 +539,6 @@ float CSpotter::targetWeight(const CPhysicsBody& target, double leaderHeight)
   if (type == GOT_SHIP)
     return 1.2f;
   return detail == DET_AAA ? 1.0f : detail == DET_ARTILLERY || detail == DET_FIRINGPOINT ? 0.8f : 0.5f;
-}
-
-// The kinds a spotter or an AI may aim at are destroyed once their health is gone; the per-kind
-// checks of the aircraft, vehicle and ship libraries come to the same test of command 15000.
-bool CSpotter::isTargetDestroyed(IObjectWorld* world, std::int32_t id)
-{
-  const auto* body = id == -1 || !world ? nullptr : dynamic_cast<const CPhysicsBody*>(world->getObject(id));
-  if (!body)
-    return true;
-  switch (body->getObjectType())
-  {
-  case GOT_PLANE:
-  case GOT_AEROSTAT:
-  case GOT_VEHICLE:
-  case GOT_TANK:
-  case GOT_STATIC_VEHICLE:
-  case GOT_SHIP:
-  case GOT_SUBMARINE:
-  case GOT_STATIC:
-  case GOT_PHYS_PLATFORM:
-    return !(getBodyHealth(body) > 0.0f);
-  default:
-    return true;
-  }
 }
 
 void CSpotter::notifyChildren(const SBodyNotification* notification)

@@ -60,8 +60,6 @@ public:
   static std::string typePhrase(const CPhysicsBody* target, bool plural);
   // The ranking weight of a target for a leader at the height given (lower ranks first).
   static float targetWeight(const CPhysicsBody& target, double leaderHeight);
-  // True for id -1, an unknown object, or an object that is not a live target.
-  static bool isTargetDestroyed(IObjectWorld* world, std::int32_t id);
 
   void release(bool home);
 

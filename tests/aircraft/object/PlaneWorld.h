@@ -18,6 +18,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -41,8 +42,22 @@ public:
     m_ScriptCodes.push_back(event.m_iCode);
     CSimulationThread::queueScriptEvent(sender, body, event);
   }
+  // Keeps the radio phrases said: the phrase, who says it to whom, and the audience (room, key).
+  void sendRadioMessage(const char* name, std::int32_t speaker, std::int32_t recipient,
+                        const std::array<double, 4>* vector, std::int32_t room, std::int32_t key,
+                        const SUVarValues* variables, bool deferred) override
+  {
+    m_Radio.push_back({name ? name : "", speaker, recipient, room, key});
+    CSimulationThread::sendRadioMessage(name, speaker, recipient, vector, room, key, variables, deferred);
+  }
+  struct SRadioPhrase
+  {
+    std::string m_sName;
+    std::int32_t m_iSpeaker, m_iRecipient, m_iRoom, m_iKey;
+  };
   MissionManagerSpace::MissionManager* m_pManager = nullptr;
   std::vector<std::int32_t> m_ScriptCodes;
+  std::vector<SRadioPhrase> m_Radio;
 };
 
 class PlaneWorldTest : public ::testing::Test
@@ -102,11 +117,16 @@ protected:
   // Further lines go into its landscape block.
   void load(const std::string& landscapeLines = "")
   {
-    if (m_Factory)
-      m_World.unloadMission();
     // The ground at 0 m.
     std::string text = TestSupport::flatMissionText(0);
     text.insert(text.rfind("[end]"), landscapeLines);
+    loadText(text);
+  }
+  // A mission of this text in place of the loaded one.
+  void loadText(const std::string& text)
+  {
+    if (m_Factory)
+      m_World.unloadMission();
     std::ofstream("kalvex_flat.mission") << text;
     ASSERT_TRUE(m_World.loadMission("kalvex_flat.mission"));
     m_Factory = m_World.getFactory();

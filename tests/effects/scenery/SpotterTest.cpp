@@ -250,7 +250,8 @@ TEST_F(SpotterTest, AnAreaWithoutCandidatesHoldsOnlyATargetedClientAndItsTimeSen
   EXPECT_EQ(radio(), (std::vector<std::string>{"ts_ord_artillerys"}));
   EXPECT_EQ(craft->m_Messages.back(),
             (std::array<std::int32_t, 3>{CSpotter::MSG_ATTACK, tank->getId(), m_pSpotter->getId()}));
-  m_World.onThread([&] { publishBodyHealth(tank, 0.0f, 0); });
+  // Within the vehicle threshold of 0.0001 it is gone, though some health is left.
+  m_World.onThread([&] { publishBodyHealth(tank, 0.00009f, 0); });
   frames(6);
   EXPECT_EQ(radio(), (std::vector<std::string>{"ts_ord_hold"})) << "its target gone";
   EXPECT_EQ(craft->m_Messages.back(), (std::array<std::int32_t, 3>{CSpotter::MSG_HOLD, m_pSpotter->getId(), 1}));
