@@ -116,12 +116,16 @@ TEST_F(PlaneTechnoChatHintsTipsTest, ATakeOffOrderStartsTheChecklist)
   pass(plane);
   plane->setTakeOffOrder();
   // The fighter takes off with flaps: between 2 and 3 s of the order, the flaps call at each pass.
+  // How many passes fall in that second follows the wall clock, so only when they call is pinned:
+  // never in the first 1.5 s nor after 3.5 s.
   std::vector<std::pair<int, float>> calls;
   for (int i = 0; i < 8; ++i)
     for (const auto& item : pairs(codes(after(plane, 0.5), 639, 664)))
+    {
+      EXPECT_TRUE(i >= 3 && i <= 6) << "a call in the half second ending at " << 0.5 * (i + 1) << " s";
       calls.push_back(item);
+    }
   ASSERT_FALSE(calls.empty());
-  EXPECT_LE(calls.size(), 2u);
   for (const auto& call : calls)
     EXPECT_EQ(call, (std::pair<int, float>{641, 1.0f}));
 }
