@@ -73,7 +73,14 @@ double CAerodynamics::calcElevatorForPitch(double alpha, double extra) const
   return std::clamp(-(m_Data.m_Stability[0] + m_Data.m_Stability[1] * alpha + extra) / control, -throw_, throw_);
 }
 
-void CAerodynamics::calcLoads(const CVector3D& air, double density, const SAeroSurfaces& s, SAeroLoads& out) const
+double CAerodynamics::calcCompressibility(double mach) const
+{
+  const double critical = m_Data.m_MachLimits[0], dive = m_Data.m_MachLimits[1];
+  return mach > critical && dive > critical ? (mach - critical) / (dive - critical) : 0.0;
+}
+
+void CAerodynamics::calcLoads(const CVector3D& air, double density, const SAeroSurfaces& s, SAeroLoads& out,
+                              double soundSpeed) const
 {
   out = SAeroLoads{};
   const double speed = air.length();
@@ -83,8 +90,10 @@ void CAerodynamics::calcLoads(const CVector3D& air, double density, const SAeroS
   const double beta = std::asin(std::clamp(air.z / speed, -1.0, 1.0));
   const double q = 0.5 * density * speed * speed;
   const double area = m_Data.m_dWingArea, span = m_Data.m_dSpan;
+  const double mach = soundSpeed > 0.0 ? speed / soundSpeed : 0.0;
+  const double shock = calcCompressibility(mach);
   const double cl = calcLiftCoefficient(alpha, s.m_dFlaps);
-  const double cd = calcDragCoefficient(alpha, cl, s);
+  const double cd = calcDragCoefficient(alpha, cl, s) + MACH_DRAG_RISE * shock * shock;
   const double cy = calcSideForceCoefficient(beta);
 
   const CVector3D along = air * (1.0 / speed);
@@ -96,9 +105,10 @@ void CAerodynamics::calcLoads(const CVector3D& air, double density, const SAeroS
   const double* st = m_Data.m_Stability;
   const double* dmp = m_Data.m_Damping;
   const double* ctl = m_Data.m_Control;
-  const double roll = st[3] * beta + ctl[2] * s.m_dAileron;
-  const double pitch = calcPitchCoefficient(alpha, s.m_dElevator);
-  const double yaw = st[2] * beta + ctl[1] * s.m_dRudder;
+  const double power = 1.0 - MACH_CONTROL_LOSS * std::min(shock, 1.0);
+  const double roll = st[3] * beta + ctl[2] * s.m_dAileron * power;
+  const double pitch = calcPitchCoefficient(alpha, s.m_dElevator * power);
+  const double yaw = st[2] * beta + ctl[1] * s.m_dRudder * power;
   // Own y is up, so a yaw to the right is a negative moment about it.
   out.m_Moment_ocs = CVector3D(roll * span, -yaw * span, pitch * m_dChord) * (q * area);
   const double rate = q * area / (2.0 * speed);

@@ -50,6 +50,10 @@ public:
   static constexpr double AIR_BRAKE_DRAG = 0.03;
   // Below this airspeed, m/s, the air exerts nothing.
   static constexpr double MIN_AIRSPEED = 0.5;
+  // Above the critical Mach number the zero-lift drag rises by this much at the dive limit, as the
+  // square of the way there (and on beyond it); the controls lose up to this share of their power.
+  static constexpr double MACH_DRAG_RISE = 0.1;
+  static constexpr double MACH_CONTROL_LOSS = 0.6;
 
   explicit CAerodynamics(const SAeroplaneData& data);
 
@@ -63,8 +67,13 @@ public:
   // The elevator throw that cancels the pitching moment coefficient extra at alpha.
   double calcElevatorForPitch(double alpha, double extra) const;
 
-  // air_ocs: the aircraft's motion through the air in own axes; rotation_ocs: its rotation speed.
-  void calcLoads(const CVector3D& air_ocs, double density, const SAeroSurfaces& surfaces, SAeroLoads& out) const;
+  // 0 below the critical Mach number, 1 at the dive limit, and on beyond it.
+  double calcCompressibility(double mach) const;
+
+  // air_ocs: the aircraft's motion through the air in own axes; soundSpeed 0 leaves out the
+  // compressibility.
+  void calcLoads(const CVector3D& air_ocs, double density, const SAeroSurfaces& surfaces, SAeroLoads& out,
+                 double soundSpeed = 0.0) const;
 
   double getChord() const { return m_dChord; }
   double getStallAngle() const { return m_dStallAngle; }
