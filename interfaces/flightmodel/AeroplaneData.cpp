@@ -220,6 +220,9 @@ void readScalars(CDataReader& in, SAeroplaneData& data)
   v = in.single("MachLimits", 2);
   in.numbers("MachLimits", v, 0, data.m_MachLimits, 2);
   in.check(data.m_MachLimits[0] > 0.0 && data.m_MachLimits[1] > data.m_MachLimits[0], "MachLimits", v);
+  v = in.single("Spin", 3);
+  in.numbers("Spin", v, 0, data.m_Spin, 3);
+  in.check(data.m_Spin[0] > 0.0 && data.m_Spin[0] <= 1.0 && data.m_Spin[1] >= 0.0 && data.m_Spin[2] > 0.0, "Spin", v);
   v = in.single("FlapDetents", 1, true);
   for (int i = 0; v && i < v->valueCount(); ++i)
     data.m_FlapDetents.push_back(in.number("FlapDetents", v, i) * g_DegToRad);

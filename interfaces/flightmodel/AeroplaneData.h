@@ -250,6 +250,9 @@ struct SAeroplaneData
   double m_ImpactLimits[3] = {};
   // Mach numbers: where the drag starts to rise and the controls to stiffen, and the dive limit.
   double m_MachLimits[2] = {};
+  // The spin: the wing halves' station as a share of the half span, the rolling moment per radian
+  // of sideslip that drops a wing at the break, and the turns a recovery takes at most.
+  double m_Spin[3] = {};
   std::vector<double> m_FlapDetents;
   SControlSystemData m_ControlSystem;
   // Only for a type with wheels.

@@ -314,7 +314,8 @@ void CAeroplane::calcForces(SForces& out, double dt)
 {
   const COrientation& axes = m_Body.getOrientation();
   const CVector3D air_ocs = axes.calcVector3D_ocsByVector3D_bcs(m_Body.getSpeed_bcs() - m_Wind);
-  m_Aero.calcLoads(air_ocs, m_Air.m_dDensity, calcSurfaces(), out.m_Aero, m_Air.m_dSoundSpeed);
+  m_Aero.calcLoads(air_ocs, m_Air.m_dDensity, calcSurfaces(), out.m_Aero, m_Air.m_dSoundSpeed,
+                   m_Body.getRotationSpeed_ocs());
   applyLostLift(out.m_Aero, air_ocs, out.m_Aero.m_Force_ocs, out.m_Aero.m_Moment_ocs);
   CVector3D thrust, thrustMoment;
   m_PowerPlant.calcThrust(air_ocs.length(), m_Air.m_dDensity, thrust, thrustMoment);
