@@ -346,7 +346,6 @@ int CGroundContact::calcForces(const CDynamicBody& body, const CEarth_Terrain& t
   return touching;
 }
 
-
 double CGroundContact::getDust(CVector3D& point) const
 {
   double intensity = 0.0;
