@@ -33,7 +33,8 @@ void CAeroplane::applyImpacts()
     if (!point.m_bTouched)
       continue;
     const double impact = point.m_dImpact;
-    if (impact >= limits[2] && !m_pAirframe->isExplosion())
+    // An invulnerable aircraft takes nothing from the ground, as from hits.
+    if (impact >= limits[2] && m_pAirframe->getVulnerable() > 0.0 && !m_pAirframe->isExplosion())
       explode();
     if (point.m_iKind != CONTACT_FUSELAGE)
     {
