@@ -220,4 +220,19 @@ TEST_F(LimitsTest, AFullPowerDiveLevelsOffBelowTheDiveLimit)
   EXPECT_GT(fastest, mach[0]);
   EXPECT_FALSE(plane->getAirframe().isDestroyed());
 }
+// Let go at rest in the air, engine off, each type falls, stalls and tumbles through zero airspeed,
+// Mach 0 and a still airscrew with every term finite (a step with a non-finite state is refused).
+TEST_F(LimitsTest, FromRestInTheAirEveryTermStaysFinite)
+{
+  for (const char* type : {"fighter_a", "bomber_a", "twin_a", "biplane_a", "drone_a"})
+  {
+    SCOPED_TRACE(type);
+    auto plane = make(type);
+    const double position[3] = {0.0, 1000.0, 0.0}, angles[3] = {0.0, 0.3, 0.2}, still[3] = {};
+    ASSERT_EQ(plane->setInTheFlight(position, angles, still, still, false), RESULT_OK);
+    plane->setControl(CONTROL_RUDDER, 1.0);
+    fly(*plane, 4.0);
+    EXPECT_TRUE(CDebugInfo::getReports().empty());
+  }
+}
 } // namespace
