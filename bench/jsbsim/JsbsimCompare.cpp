@@ -219,6 +219,8 @@ int main(int argc, char** argv)
   }
   const std::string root = std::filesystem::absolute(out).string();
   bool passed = true;
+  // JSBSim flies our own coefficients: it checks the integration, not the fidelity.
+  std::printf("integrator cross-check: JSBSim flies the same coefficients; the published figures judge fidelity\n");
   for (const jsbsim::SScenario& scenario : jsbsim::scenarios())
   {
     std::unique_ptr<TVK::CAeroplane> plane(TVK::CAeroplane::createAeroplane(TVK::CAeroplane::getPlaneType(type.c_str())));

@@ -22,18 +22,43 @@ CAerodynamics::CAerodynamics(const SAeroplaneData& data) : m_Data(data)
   m_dLinearLimit = data.m_LiftPolar[3] - data.m_LiftPolar[0];
 }
 
+double CAerodynamics::calcSeparation(double alpha) const
+{
+  return std::clamp((std::abs(alpha) - m_dStallAngle) / STALL_BLEND, 0.0, 1.0);
+}
+
 double CAerodynamics::calcLiftCoefficient(double alpha, double flaps) const
 {
   const double* polar = m_Data.m_LiftPolar;
   const double flap = FLAP_LIFT * std::sin(flaps);
   const double attached = std::clamp(polar[1] * alpha, -m_dLinearLimit, m_dLinearLimit);
-  const double beyond = std::abs(alpha) - m_dStallAngle;
-  if (beyond <= 0.0)
+  const double t = calcSeparation(alpha);
+  if (t <= 0.0)
     return polar[0] + flap + attached;
   // The separated flow of a flat plate broadside coefficient CD90 lifts CD90·sin α·cos α.
   const double plate = m_Data.m_DragPolar[1] * std::sin(alpha) * std::cos(alpha);
-  const double t = std::min(beyond / STALL_BLEND, 1.0);
   return (1.0 - t) * (polar[0] + flap + attached) + t * plate;
+}
+
+CVector3D CAerodynamics::calcStalledHalves(double alpha, double flaps, double roll, double speed, double q) const
+{
+  const double station = m_Data.m_Spin[0] * 0.5 * m_Data.m_dSpan;
+  // A half meets the air at most broadside.
+  const double reach = std::max(0.5 * g_Pi - std::abs(alpha), 0.0);
+  const double tilt = std::clamp(roll * station / speed, -reach, reach);
+  const double right = alpha + tilt, left = alpha - tilt;
+  if (calcSeparation(right) <= 0.0 && calcSeparation(left) <= 0.0)
+    return CVector3D();
+  // The halves' linear share is the roll damping derivative's already: their moment is scaled to
+  // it, and that share taken off.
+  const double slope = m_Data.m_LiftPolar[1];
+  const double lift = calcLiftCoefficient(right, flaps) - calcLiftCoefficient(left, flaps) - slope * (right - left);
+  const double scale = slope > 0.0 ? -m_Data.m_Damping[2] * m_Data.m_dSpan * m_Data.m_dSpan / (2.0 * slope * station * station) : 0.0;
+  const auto separated = [this](double a) { return calcSeparation(a) * m_Data.m_DragPolar[1] * std::sin(a) * std::sin(a); };
+  const double drag = separated(right) - separated(left);
+  // The right half (own +z) lifting more rolls the aircraft left, dragging more yaws it right.
+  const double half = 0.5 * q * m_Data.m_dWingArea * station;
+  return CVector3D(-lift * scale, -drag, 0.0) * half;
 }
 
 double CAerodynamics::calcDragCoefficient(double alpha, double lift, const SAeroSurfaces& s) const
@@ -73,7 +98,14 @@ double CAerodynamics::calcElevatorForPitch(double alpha, double extra) const
   return std::clamp(-(m_Data.m_Stability[0] + m_Data.m_Stability[1] * alpha + extra) / control, -throw_, throw_);
 }
 
-void CAerodynamics::calcLoads(const CVector3D& air, double density, const SAeroSurfaces& s, SAeroLoads& out) const
+double CAerodynamics::calcCompressibility(double mach) const
+{
+  const double critical = m_Data.m_MachLimits[0], dive = m_Data.m_MachLimits[1];
+  return mach > critical && dive > critical ? (mach - critical) / (dive - critical) : 0.0;
+}
+
+void CAerodynamics::calcLoads(const CVector3D& air, double density, const SAeroSurfaces& s, SAeroLoads& out,
+                              double soundSpeed, const CVector3D& rotation) const
 {
   out = SAeroLoads{};
   const double speed = air.length();
@@ -83,8 +115,10 @@ void CAerodynamics::calcLoads(const CVector3D& air, double density, const SAeroS
   const double beta = std::asin(std::clamp(air.z / speed, -1.0, 1.0));
   const double q = 0.5 * density * speed * speed;
   const double area = m_Data.m_dWingArea, span = m_Data.m_dSpan;
+  const double mach = soundSpeed > 0.0 ? speed / soundSpeed : 0.0;
+  const double shock = calcCompressibility(mach);
   const double cl = calcLiftCoefficient(alpha, s.m_dFlaps);
-  const double cd = calcDragCoefficient(alpha, cl, s);
+  const double cd = calcDragCoefficient(alpha, cl, s) + MACH_DRAG_RISE * shock * shock;
   const double cy = calcSideForceCoefficient(beta);
 
   const CVector3D along = air * (1.0 / speed);
@@ -96,11 +130,17 @@ void CAerodynamics::calcLoads(const CVector3D& air, double density, const SAeroS
   const double* st = m_Data.m_Stability;
   const double* dmp = m_Data.m_Damping;
   const double* ctl = m_Data.m_Control;
-  const double roll = st[3] * beta + ctl[2] * s.m_dAileron;
-  const double pitch = calcPitchCoefficient(alpha, s.m_dElevator);
-  const double yaw = st[2] * beta + ctl[1] * s.m_dRudder;
+  const double power = 1.0 - MACH_CONTROL_LOSS * std::min(shock, 1.0);
+  // At the break a sideslip drops the trailing wing, and an aileron down stalls its wing sooner,
+  // so its power reverses as the flow separates.
+  const double separation = calcSeparation(alpha);
+  const double roll = st[3] * beta - m_Data.m_Spin[1] * separation * beta +
+                      ctl[2] * s.m_dAileron * power * (1.0 - 2.0 * separation);
+  const double pitch = calcPitchCoefficient(alpha, s.m_dElevator * power);
+  const double yaw = st[2] * beta + ctl[1] * s.m_dRudder * power;
   // Own y is up, so a yaw to the right is a negative moment about it.
-  out.m_Moment_ocs = CVector3D(roll * span, -yaw * span, pitch * m_dChord) * (q * area);
+  out.m_Moment_ocs = CVector3D(roll * span, -yaw * span, pitch * m_dChord) * (q * area) +
+                     calcStalledHalves(alpha, s.m_dFlaps, rotation.x, speed, q);
   const double rate = q * area / (2.0 * speed);
   out.m_RateDamping = CVector3D(dmp[2] * span * span, dmp[1] * span * span, dmp[0] * m_dChord * m_dChord) * rate;
 

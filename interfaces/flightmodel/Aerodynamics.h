@@ -50,6 +50,10 @@ public:
   static constexpr double AIR_BRAKE_DRAG = 0.03;
   // Below this airspeed, m/s, the air exerts nothing.
   static constexpr double MIN_AIRSPEED = 0.5;
+  // Above the critical Mach number the zero-lift drag rises by this much at the dive limit, as the
+  // square of the way there (and on beyond it); the controls lose up to this share of their power.
+  static constexpr double MACH_DRAG_RISE = 0.1;
+  static constexpr double MACH_CONTROL_LOSS = 0.6;
 
   explicit CAerodynamics(const SAeroplaneData& data);
 
@@ -63,8 +67,15 @@ public:
   // The elevator throw that cancels the pitching moment coefficient extra at alpha.
   double calcElevatorForPitch(double alpha, double extra) const;
 
-  // air_ocs: the aircraft's motion through the air in own axes; rotation_ocs: its rotation speed.
-  void calcLoads(const CVector3D& air_ocs, double density, const SAeroSurfaces& surfaces, SAeroLoads& out) const;
+  // 0 below the critical Mach number, 1 at the dive limit, and on beyond it.
+  double calcCompressibility(double mach) const;
+  // 0 up to the stall angle, 1 once the flow has fully separated.
+  double calcSeparation(double alpha) const;
+
+  // air_ocs: the aircraft's motion through the air in own axes; soundSpeed 0 leaves out the
+  // compressibility; rotation_ocs: its rotation, for what the stalled wing halves do apart.
+  void calcLoads(const CVector3D& air_ocs, double density, const SAeroSurfaces& surfaces, SAeroLoads& out,
+                 double soundSpeed = 0.0, const CVector3D& rotation_ocs = {}) const;
 
   double getChord() const { return m_dChord; }
   double getStallAngle() const { return m_dStallAngle; }
@@ -72,6 +83,10 @@ public:
   const SAeroplaneData& getData() const { return m_Data; }
 
 private:
+  // Past the stall the wing halves, at the type's station, meet the air at angles apart by the
+  // roll; what their lift and separated drag do beyond the linear damping (roll, yaw; N m).
+  CVector3D calcStalledHalves(double alpha, double flaps, double roll, double speed, double q) const;
+
   const SAeroplaneData& m_Data;
   double m_dChord = 1.0;
   double m_dInduced = 0.0;

@@ -404,7 +404,8 @@ private:
   void showStartReadings();
   SStickLoads calcStickLoads() const;
   SAeroSurfaces calcSurfaces() const;
-  void calcForces(SForces& out);
+  // With the step dt the ground's push is bounded to what the step can take (CGroundContact).
+  void calcForces(SForces& out, double dt = 0.0);
   void trimLevel(double airspeed);
   void updateTimers(bool contact, double dt);
   void updateAirData(const SForces& forces, double dt);
@@ -442,6 +443,10 @@ private:
   void applyAirframeLosses();
   void applyLostLift(const SAeroLoads& aero, const CVector3D& air_ocs, CVector3D& force, CVector3D& moment) const;
   void writeAnimationArguments();
+  // The ground impacts of the last force calculation: broken gear, airframe damage, a crash.
+  void applyImpacts();
+  // A load factor n beyond the type's limits wears the wings, the more loaded side first.
+  void applyLoadFactor(double n);
   CDrawArguments m_DrawArguments;
   std::unique_ptr<CAirframe> m_pAirframe;
   std::unique_ptr<CPipelineSystem> m_pPipeline;

@@ -209,6 +209,20 @@ void readScalars(CDataReader& in, SAeroplaneData& data)
   v = in.single("Performance", 4);
   in.numbers("Performance", v, 0, data.m_Performance, 4);
   data.m_Performance[0] /= 3.6;
+  v = in.single("LoadLimits", 2);
+  data.m_LoadLimits[0] = in.number("LoadLimits", v, 0);
+  data.m_LoadLimits[1] = -in.number("LoadLimits", v, 1);
+  in.check(data.m_LoadLimits[0] > 1.0 && data.m_LoadLimits[1] > 0.0, "LoadLimits", v);
+  v = in.single("ImpactLimits", 3);
+  in.numbers("ImpactLimits", v, 0, data.m_ImpactLimits, 3);
+  const double* impact = data.m_ImpactLimits;
+  in.check(impact[0] > 0.0 && impact[1] > impact[0] && impact[2] > impact[1], "ImpactLimits", v);
+  v = in.single("MachLimits", 2);
+  in.numbers("MachLimits", v, 0, data.m_MachLimits, 2);
+  in.check(data.m_MachLimits[0] > 0.0 && data.m_MachLimits[1] > data.m_MachLimits[0], "MachLimits", v);
+  v = in.single("Spin", 3);
+  in.numbers("Spin", v, 0, data.m_Spin, 3);
+  in.check(data.m_Spin[0] > 0.0 && data.m_Spin[0] <= 1.0 && data.m_Spin[1] >= 0.0 && data.m_Spin[2] > 0.0, "Spin", v);
   v = in.single("FlapDetents", 1, true);
   for (int i = 0; v && i < v->valueCount(); ++i)
     data.m_FlapDetents.push_back(in.number("FlapDetents", v, i) * g_DegToRad);

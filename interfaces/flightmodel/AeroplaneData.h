@@ -241,6 +241,18 @@ struct SAeroplaneData
   double m_dRestHeight = 0.0;
   // Top speed, m/s, at an altitude, m; best climb rate, m/s; ceiling, m.
   double m_Performance[4] = {};
+  // Limit load factors, positive and negative (both held positive); the wings fail at
+  // ULTIMATE_LOAD times them.
+  static constexpr double ULTIMATE_LOAD = 1.5;
+  double m_LoadLimits[2] = {};
+  // Normal speeds onto the ground, m/s: the gear's sink limit, where the airframe starts to take
+  // damage and where the impact destroys the aircraft.
+  double m_ImpactLimits[3] = {};
+  // Mach numbers: where the drag starts to rise and the controls to stiffen, and the dive limit.
+  double m_MachLimits[2] = {};
+  // The spin: the wing halves' station as a share of the half span, the rolling moment per radian
+  // of sideslip that drops a wing at the break, and the turns a recovery takes at most.
+  double m_Spin[3] = {};
   std::vector<double> m_FlapDetents;
   SControlSystemData m_ControlSystem;
   // Only for a type with wheels.

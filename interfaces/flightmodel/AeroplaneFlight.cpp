@@ -310,22 +310,24 @@ void CAeroplane::readAir()
   }
 }
 
-void CAeroplane::calcForces(SForces& out)
+void CAeroplane::calcForces(SForces& out, double dt)
 {
   const COrientation& axes = m_Body.getOrientation();
   const CVector3D air_ocs = axes.calcVector3D_ocsByVector3D_bcs(m_Body.getSpeed_bcs() - m_Wind);
-  m_Aero.calcLoads(air_ocs, m_Air.m_dDensity, calcSurfaces(), out.m_Aero);
+  m_Aero.calcLoads(air_ocs, m_Air.m_dDensity, calcSurfaces(), out.m_Aero, m_Air.m_dSoundSpeed,
+                   m_Body.getRotationSpeed_ocs());
   applyLostLift(out.m_Aero, air_ocs, out.m_Aero.m_Force_ocs, out.m_Aero.m_Moment_ocs);
   CVector3D thrust, thrustMoment;
   m_PowerPlant.calcThrust(air_ocs.length(), m_Air.m_dDensity, thrust, thrustMoment);
+  const CVector3D carried_ocs = out.m_Aero.m_Force_ocs + thrust;
+  const CVector3D carried_bcs = axes.calcVector3D_bcsByVector3D_ocs(carried_ocs);
   SGroundControls ground;
   m_LandingGear.fillGroundControls(m_ControlSystem.getPedalsPosition(), ground);
   CVector3D contact, contactMoment;
-  out.m_iContacts = m_Gear.calcForces(m_Body, *m_pTerrain, ground, contact, contactMoment);
+  out.m_iContacts = m_Gear.calcForces(m_Body, *m_pTerrain, ground, contact, contactMoment, dt, carried_bcs);
   m_LandingGear.update(m_Gear, *m_pTerrain);
 
-  const CVector3D carried_ocs = out.m_Aero.m_Force_ocs + thrust;
-  out.m_Force_bcs = axes.calcVector3D_bcsByVector3D_ocs(carried_ocs) + contact;
+  out.m_Force_bcs = carried_bcs + contact;
   out.m_Moment_ocs = out.m_Aero.m_Moment_ocs + thrustMoment + contactMoment;
   out.m_RateDamping = out.m_Aero.m_RateDamping;
   out.m_Specific_ocs = (carried_ocs + axes.calcVector3D_ocsByVector3D_bcs(contact)) * (1.0 / m_Body.getMass());
@@ -357,7 +359,12 @@ RESULT CAeroplane::simulate(double dt)
     m_pPipeline->showSensors(m_CockpitInstruments);
   }
   SForces forces;
-  calcForces(forces);
+  calcForces(forces, dt);
+  if (!m_bFragment)
+  {
+    applyImpacts();
+    applyLoadFactor(forces.m_Aero.m_Force_ocs.y / (m_Body.getMass() * g_SeaLevelGravitation));
+  }
   CVector3D external, externalMoment;
   if (m_pAirframe->takeExternalLoads(external, externalMoment))
   {

@@ -46,9 +46,11 @@ double CAirscrew::calcPropArc() const
 
 double CAirscrew::calcThrust(double shaftPower, double airspeed, double density) const
 {
-  if (m_Pitch.m_bFeathered || isBroken() || !(shaftPower > 0.0) || !(density > 0.0))
+  if (m_Pitch.m_bFeathered || isBroken() || !(density > 0.0))
     return 0.0;
   const double disc = 0.25 * g_Pi * m_dDiameter * m_dDiameter;
+  if (!(shaftPower > 0.0))
+    return airspeed > 0.0 ? -WINDMILL_DRAG * 0.5 * density * airspeed * airspeed * disc : 0.0;
   const double still = FIGURE_OF_MERIT * std::cbrt(2.0 * density * disc * shaftPower * shaftPower);
   const double thrust = airspeed > 0.0 ? std::min(EFFICIENCY * shaftPower / airspeed, still) : still;
   return thrust * m_Damage.getLife();

@@ -33,6 +33,9 @@ class CAirscrew
 {
 public:
   static constexpr double EFFICIENCY = 0.8;
+  // The drag of an airscrew the air turns (no shaft power), per dynamic pressure and disc area;
+  // our estimate.
+  static constexpr double WINDMILL_DRAG = 0.05;
   // The share of ideal static thrust an airscrew reaches (its figure of merit).
   static constexpr double FIGURE_OF_MERIT = 0.75;
   // The advance ratio at which an airscrew of a stopped engine windmills, and at which a governed
@@ -61,7 +64,8 @@ public:
   double calcPropArc() const;
 
   // Thrust, N, of a shaft power through the air (an ideal airscrew of EFFICIENCY, capped by its
-  // static thrust), scaled by the airscrew's life; none feathered or broken.
+  // static thrust), scaled by the airscrew's life; none feathered or broken. Without shaft power
+  // the windmilling drag, negative.
   double calcThrust(double shaftPower, double airspeed, double density) const;
   // The crankshaft rpm at which the airscrew windmills at an advance ratio.
   double calcWindmillEngineRPM(double airspeed, double advanceRatio = WINDMILL_ADVANCE_RATIO) const;

@@ -28,10 +28,11 @@ bool isKeptItem(const std::vector<bool>& items, int item)
   return item >= 0 && std::size_t(item) < items.size() && items[std::size_t(item)];
 }
 
-// A friction force that grows with slip up to its Coulomb bound.
-double friction(double bound, double slip)
+// A friction force that grows with slip up to its Coulomb bound, and never more than stops the slip
+// within the step (stop: N per m/s).
+double friction(double bound, double slip, double stop)
 {
-  return -bound * std::clamp(slip / CGroundContact::SLIP_SPEED, -1.0, 1.0);
+  return -std::clamp(std::min(bound / CGroundContact::SLIP_SPEED, stop) * slip, -bound, bound);
 }
 } // namespace
 
@@ -168,41 +169,141 @@ void CGroundContact::setSprings(double mass)
   }
 }
 
-int CGroundContact::calcForces(const CDynamicBody& body, const CEarth_Terrain& terrain, const SGroundControls& controls,
-                               CVector3D& force_bcs, CVector3D& moment_ocs)
+int CGroundContact::findDepths(const CDynamicBody& body, const CEarth_Terrain& terrain, const SGroundControls& controls)
 {
-  if (m_bSpringsStale)
-    setSprings(m_dMass);
-  force_bcs = moment_ocs = CVector3D();
   const COrientation& axes = body.getOrientation();
   int touching = 0;
   for (std::size_t i = 0; i < m_Points.size(); ++i)
   {
     SContactPoint& p = m_Points[i];
-    p.m_bContact = false, p.m_dCompression = p.m_dForce = p.m_dSpeed = p.m_dBrake = 0.0;
+    const bool was = p.m_bContact;
+    p.m_bContact = p.m_bTouched = false, p.m_dCompression = p.m_dForce = p.m_dSpeed = p.m_dBrake = p.m_dDepth = 0.0;
     const bool wheel = p.m_iKind != CONTACT_FUSELAGE;
     const bool row = i < std::size_t(MAX_WHEEL_ROWS);
     if (p.m_bLost || (wheel && (controls.m_dGear < 0.5 || (row && controls.m_WheelBroken[i]))))
-      continue;
-    const CVector3D lowest = body.calcPosition_bcsByPosition_ocs(p.m_Position_ocs) - CVector3D(0.0, p.m_dRadius, 0.0);
-    CVector3D ground;
-    CNormal3D normal;
-    terrain.getGeneralSurfacePoint(lowest.x, lowest.z, ground, normal);
-    const CVector3D n = normal.vector();
-    const double depth = (ground - lowest).dot(n);
-    if (!(depth > 0.0))
     {
-      p.m_bHeld = false;
+      p.m_dImpact = 0.0;
       continue;
     }
+    const CVector3D lowest = body.calcPosition_bcsByPosition_ocs(p.m_Position_ocs) - CVector3D(0.0, p.m_dRadius, 0.0);
+    CNormal3D normal;
+    terrain.getGeneralSurfacePoint(lowest.x, lowest.z, p.m_Ground, normal);
+    p.m_Normal = normal.vector();
+    const double depth = (p.m_Ground - lowest).dot(p.m_Normal);
+    if (!(depth > 0.0))
+    {
+      p.m_bHeld = false, p.m_dImpact = 0.0;
+      continue;
+    }
+    p.m_dDepth = depth;
+    p.m_Lever = axes.calcVector3D_ocsByVector3D_bcs(lowest - body.getPosition());
+    p.m_Velocity = axes.calcVector3D_bcsByVector3D_ocs(body.calcSpeed_ocsInPoint_ocs(p.m_Lever));
+    p.m_bTouched = !was;
+    if (p.m_bTouched)
+      p.m_dImpact = std::max(-p.m_Velocity.dot(p.m_Normal), 0.0);
+    ++touching;
+  }
+  return touching;
+}
+
+double CGroundContact::calcRebound(double impact)
+{
+  return std::clamp(RESTITUTION * impact, SETTLING_SPEED, REBOUND_SPEED);
+}
+
+void CGroundContact::findLoads(const CDynamicBody& body, double dt, const CVector3D& acceleration)
+{
+  const COrientation& axes = body.getOrientation();
+  m_dTurnShare = 1.0;
+  double total = 0.0, bound = 0.0;
+  bool first = true;
+  for (SContactPoint& p : m_Points)
+  {
+    if (!(p.m_dDepth > 0.0))
+      continue;
+    const bool wheel = p.m_iKind != CONTACT_FUSELAGE;
+    const CVector3D& n = p.m_Normal;
+    const double normalSpeed = p.m_Velocity.dot(n);
+    const double bottomed = wheel ? std::max(p.m_dDepth - p.m_dTravel, 0.0) : 0.0;
+    const double spring = p.m_dStiffness * (p.m_dDepth + (BOTTOMED_STIFFNESS - 1.0) * bottomed);
+    p.m_dForce = std::max(spring - p.m_dDamping * normalSpeed, 0.0);
+    if (!(dt > 0.0))
+      continue;
+    // The push may stop the point, its share of the body along the normal being
+    // 1 / (1/m + (r × n)² / I per axis), and hold it up from there; never less than the point's
+    // share of the weight at rest.
+    const double rebound = calcRebound(p.m_dImpact);
+    const CVector3D arm = p.m_Lever.cross(axes.calcVector3D_ocsByVector3D_bcs(n));
+    const double inverse = 1.0 / body.getMass() + arm.x * arm.x / body.getInertiaX() +
+                           arm.y * arm.y / body.getInertiaY() + arm.z * arm.z / body.getInertiaZ();
+    const double stop = ((rebound - normalSpeed) / dt - acceleration.dot(n)) / inverse;
+    const double rest = p.m_dStiffness * (wheel ? REST_COMPRESSION * p.m_dTravel : SKIN_DEFLECTION);
+    p.m_dForce = std::min(p.m_dForce, std::max(stop, std::min(spring, rest)));
+    total += p.m_dForce;
+    // All of them together may stop the centre of mass and hold it up, so that what an impact
+    // leaves turning cannot lift the body either.
+    const double centre = ((rebound - body.getSpeed_bcs().dot(n)) / dt - acceleration.dot(n)) * body.getMass();
+    bound = first ? centre : std::min(bound, centre);
+    first = false;
+  }
+  if (total > bound && total > 0.0)
+  {
+    const double share = std::max(bound, 0.0) / total;
+    for (SContactPoint& p : m_Points)
+      p.m_dForce *= share;
+  }
+  if (total > 0.0)
+    limitTurn(body, dt, acceleration);
+}
+
+void CGroundContact::limitTurn(const CDynamicBody& body, double dt, const CVector3D& acceleration)
+{
+  const COrientation& axes = body.getOrientation();
+  CVector3D force, moment;
+  for (const SContactPoint& p : m_Points)
+    if (p.m_dDepth > 0.0)
+    {
+      force += p.m_Normal * p.m_dForce;
+      moment += p.m_Lever.cross(axes.calcVector3D_ocsByVector3D_bcs(p.m_Normal * p.m_dForce));
+    }
+  const CVector3D turn(moment.x * dt / body.getInertiaX(), moment.y * dt / body.getInertiaY(),
+                       moment.z * dt / body.getInertiaZ());
+  const CVector3D shift = (force * (1.0 / body.getMass()) + acceleration) * dt;
+  for (const SContactPoint& p : m_Points)
+  {
+    const double lift = turn.cross(p.m_Lever).dot(axes.calcVector3D_ocsByVector3D_bcs(p.m_Normal));
+    if (!(p.m_dDepth > 0.0) || !(lift > 0.0))
+      continue;
+    const double room = calcRebound(p.m_dImpact) - (p.m_Velocity + shift).dot(p.m_Normal);
+    m_dTurnShare = std::min(m_dTurnShare, std::max(room, 0.0) / lift);
+  }
+}
+
+int CGroundContact::calcForces(const CDynamicBody& body, const CEarth_Terrain& terrain, const SGroundControls& controls,
+                               CVector3D& force_bcs, CVector3D& moment_ocs, double dt, const CVector3D& carried_bcs)
+{
+  if (m_bSpringsStale)
+    setSprings(m_dMass);
+  force_bcs = moment_ocs = CVector3D();
+  const COrientation& axes = body.getOrientation();
+  const int touching = findDepths(body, terrain, controls);
+  findLoads(body, dt, carried_bcs * (1.0 / body.getMass()) - CVector3D(0.0, g_SeaLevelGravitation, 0.0));
+  for (std::size_t i = 0; touching > 0 && i < m_Points.size(); ++i)
+  {
+    SContactPoint& p = m_Points[i];
+    if (!(p.m_dDepth > 0.0))
+      continue;
+    const bool wheel = p.m_iKind != CONTACT_FUSELAGE;
+    const bool row = i < std::size_t(MAX_WHEEL_ROWS);
+    const CVector3D& n = p.m_Normal;
+    const CVector3D lowest = body.getPosition() + axes.calcVector3D_bcsByVector3D_ocs(p.m_Lever);
     bool water = false;
     const SSurfaceFriction surface = frictionOf(terrain, lowest, water);
-    const CVector3D lever = axes.calcVector3D_ocsByVector3D_bcs(lowest - body.getPosition());
-    const CVector3D speed = axes.calcVector3D_bcsByVector3D_ocs(body.calcSpeed_ocsInPoint_ocs(lever));
+    const CVector3D& lever = p.m_Lever;
+    const CVector3D& speed = p.m_Velocity;
     const double normalSpeed = speed.dot(n);
-    const double bottomed = wheel ? std::max(depth - p.m_dTravel, 0.0) : 0.0;
-    const double spring = p.m_dStiffness * (depth + (BOTTOMED_STIFFNESS - 1.0) * bottomed);
-    const double load = std::max(spring - p.m_dDamping * normalSpeed, 0.0);
+    const double load = p.m_dForce;
+    const double stop = dt > 0.0 ? body.getMass() / (touching * dt) : HUGE_VAL;
     const CVector3D slide = speed - n * normalSpeed;
 
     CVector3D tangential;
@@ -215,7 +316,7 @@ int CGroundContact::calcForces(const CDynamicBody& body, const CEarth_Terrain& t
       p.m_dBrake = std::max(controls.m_dBrakes, row ? controls.m_WheelBrakes[i] : 0.0);
       const double rolling = std::min(surface.m_dRolling + p.m_dBrake * controls.m_dBrakeFriction, surface.m_dSliding);
       const double along = slide.dot(forward.vector());
-      double held = friction(rolling * load, along);
+      double held = friction(rolling * load, along, stop);
       if (p.m_dBrake > 0.0)
         held = holdWheel(p, lowest, forward.vector(), along, rolling * load, held);
       else
@@ -223,7 +324,7 @@ int CGroundContact::calcForces(const CDynamicBody& body, const CEarth_Terrain& t
       const bool castors = p.m_iKind == CONTACT_STEERED_WHEEL && controls.m_bCentreCastors;
       tangential = forward.vector() * held;
       if (!castors)
-        tangential += side * friction(surface.m_dSliding * load, slide.dot(side));
+        tangential += side * friction(surface.m_dSliding * load, slide.dot(side), stop);
       const double bound = surface.m_dSliding * load, size = tangential.length();
       if (size > bound)
         tangential = tangential * (bound / size);
@@ -233,16 +334,14 @@ int CGroundContact::calcForces(const CDynamicBody& body, const CEarth_Terrain& t
       const double mu = water ? surface.m_dSliding : SKIN_SLIDING;
       const double slip = slide.length();
       if (slip > 0.0)
-        tangential = slide * (friction(mu * load, slip) / slip);
+        tangential = slide * (friction(mu * load, slip, stop) / slip);
     }
     const CVector3D force = n * load + tangential;
     force_bcs += force;
-    moment_ocs += lever.cross(axes.calcVector3D_ocsByVector3D_bcs(force));
-    p.m_bContact = true, p.m_bWater = water, p.m_Ground = ground;
-    p.m_dCompression = std::min(depth, wheel ? p.m_dTravel : depth);
-    p.m_dForce = load;
+    moment_ocs += lever.cross(axes.calcVector3D_ocsByVector3D_bcs(n * (load * m_dTurnShare) + tangential));
+    p.m_bContact = true, p.m_bWater = water;
+    p.m_dCompression = std::min(p.m_dDepth, wheel ? p.m_dTravel : p.m_dDepth);
     p.m_dSpeed = slide.length();
-    ++touching;
   }
   return touching;
 }

@@ -43,6 +43,16 @@ struct SContactPoint
   double m_dSpeed = 0.0;
   double m_dBrake = 0.0;
   CVector3D m_Ground;
+  // The speed it came down onto the ground with, m/s, kept while it stays in contact; set in the
+  // step it touched (m_bTouched).
+  double m_dImpact = 0.0;
+  bool m_bTouched = false;
+  // Of this step's first pass: its depth below the ground, the ground's normal, the point's lever
+  // from the centre of mass (own axes) and its velocity (base axes).
+  double m_dDepth = 0.0;
+  CVector3D m_Normal;
+  CVector3D m_Lever;
+  CVector3D m_Velocity;
 };
 
 inline constexpr int MAX_WHEEL_ROWS = 4;
@@ -90,6 +100,11 @@ public:
   static constexpr double SKIN_DEFLECTION = 0.05;
   // Past its travel a strut is this many times stiffer.
   static constexpr double BOTTOMED_STIFFNESS = 20.0;
+  // The ground gives back at most this share of a point's impact speed, and never more than the
+  // rebound speed (m/s), whatever the step; a point at rest may rise at the settling speed.
+  static constexpr double RESTITUTION = 0.2;
+  static constexpr double REBOUND_SPEED = 0.5;
+  static constexpr double SETTLING_SPEED = 0.05;
 
   // The points of a type of mass m.
   void init(const SAeroplaneData& data);
@@ -101,9 +116,11 @@ public:
   void keepItems(const SAeroplaneData& data, const std::vector<bool>& items);
 
   // The contact force (base axes) and its moment about the centre of mass (own axes) for the
-  // body's state; answers the number of points in contact.
+  // body's state; answers the number of points in contact. With the step dt (s) the push is
+  // bounded so that, with the other forces on the body (carried_bcs, besides its weight), no point
+  // leaves the ground faster than the ground gives back; 0 leaves it unbounded.
   int calcForces(const CDynamicBody& body, const CEarth_Terrain& terrain, const SGroundControls& controls,
-                 CVector3D& force_bcs, CVector3D& moment_ocs);
+                 CVector3D& force_bcs, CVector3D& moment_ocs, double dt = 0.0, const CVector3D& carried_bcs = {});
 
   // The farthest reach of a contact point from the centre of mass, metres.
   double getContactDistance() const { return m_dContactDistance; }
@@ -125,10 +142,21 @@ private:
   double holdWheel(SContactPoint& p, const CVector3D& lowest, const CVector3D& forward, double along, double bound,
                    double sliding);
   void setSprings(double mass);
+  // The first pass: each point's depth, normal, lever and velocity; answers how many are below
+  // the ground.
+  int findDepths(const CDynamicBody& body, const CEarth_Terrain& terrain, const SGroundControls& controls);
+  // The second: each point's push along the normal (m_dForce), bounded for the step dt (0: not)
+  // with the acceleration the rest of the forces give (base axes).
+  void findLoads(const CDynamicBody& body, double dt, const CVector3D& acceleration);
+  static double calcRebound(double impact);
+  // The share of the pushes' turning moment the step may take (m_dTurnShare): as much as leaves
+  // no point moving off the ground faster than the ground gives back.
+  void limitTurn(const CDynamicBody& body, double dt, const CVector3D& acceleration);
 
   std::vector<SContactPoint> m_Points;
   double m_dContactDistance = 0.0;
   double m_dMass = 0.0;
   bool m_bSpringsStale = false;
+  double m_dTurnShare = 1.0;
 };
 } // namespace TVK

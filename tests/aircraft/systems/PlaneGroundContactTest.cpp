@@ -159,26 +159,30 @@ TEST_F(PlaneGroundContactTest, ABellySlideOnTheSeaRaisesSprayAndNeverTheCrashFir
   EXPECT_FALSE(plane->areTanksExploded());
 }
 
-// The biplane (content type 2) started at 400 m at minus 60 degrees loops over and dives into the
-// ground at about 300 km/h downwards: its tanks go up with the chance damageable.
-TEST_F(PlaneGroundContactTest, AHardCrashOfAWorldWarOneAircraftExplodesItsTanksWithTheChanceDamageable)
+// The biplane (content type 2) or the fighter started at 400 m at minus 60 degrees loops over and
+// dives into the ground at about 300 km/h downwards, past its type's fatal impact speed: a
+// vulnerable aircraft is destroyed, tanks and all, whatever the chance damageable; an invulnerable
+// one is not.
+TEST_F(PlaneGroundContactTest, AHardCrashDestroysAVulnerableAircraftWhateverTheChanceDamageable)
 {
   struct SCase
   {
     const char* m_sFile;
     int m_iContentType;
     float m_fDamageable;
+    float m_fVulnerable;
     bool m_bExplodes;
   };
-  // The fighter's content type 1 never gets the crash fire from the ground check.
-  for (const SCase& c : {SCase{"biplane_a.txt", 2, 1.0f, true}, SCase{"biplane_a.txt", 2, 0.0f, false},
-                         SCase{"fighter_a.txt", 1, 1.0f, false}})
+  for (const SCase& c : {SCase{"biplane_a.txt", 2, 1.0f, 1.0f, true}, SCase{"biplane_a.txt", 2, 0.0f, 1.0f, true},
+                         SCase{"fighter_a.txt", 1, 1.0f, 1.0f, true}, SCase{"fighter_a.txt", 1, 1.0f, 0.0f, false},
+                         SCase{"biplane_a.txt", 2, 0.0f, 0.0f, false}})
   {
-    SCOPED_TRACE(std::string(c.m_sFile) + " " + std::to_string(c.m_fDamageable));
+    SCOPED_TRACE(std::string(c.m_sFile) + " " + std::to_string(c.m_fDamageable) + " " + std::to_string(c.m_fVulnerable));
     CPlane* plane = make(c.m_sFile);
     ASSERT_TRUE(plane && plane->initTVK());
     ASSERT_EQ(plane->getContentType(), c.m_iContentType);
     plane->setOptionsDamageable(c.m_fDamageable);
+    plane->setOptionsVulnerable(c.m_fVulnerable);
     plane->setStartMode(0);
     plane->setMissionAngles(0.0f, 0.0f, -60.0f);
     plane->setPosition(0.0, 400.0, 0.0);

@@ -2,6 +2,7 @@
 // the real aeroplane.
 #include "tests/interfaces/flightmodel/FlightFixture.h"
 
+#include "interfaces/flightmodel/Airscrew.h"
 #include "interfaces/flightmodel/PistonEngine.h"
 #include "interfaces/flightmodel/PulseJetEngine.h"
 #include "interfaces/flightmodel/Synchronizer.h"
@@ -82,7 +83,9 @@ TEST_F(AircraftSystemsTest, ALeakStopsWhenTheTanksAreEmptyAndTheEngineStopsWitho
   fly(*plane, 5.0);
   EXPECT_LT(engine->getRPM(), 0.8 * running) << "the airscrew windmills down";
   EXPECT_GT(plane->getPointerToAirscrew(1)->getRPM(), 0.0);
-  EXPECT_DOUBLE_EQ(engine->calcThrust(130.0, 1.0), 0.0);
+  // No shaft power: the windmilling airscrew drags.
+  const double disc = 0.25 * g_Pi * std::pow(plane->getData().m_Airscrews[0].m_dDiameter, 2);
+  EXPECT_DOUBLE_EQ(engine->calcThrust(130.0, 1.0), -CAirscrew::WINDMILL_DRAG * 0.5 * 130.0 * 130.0 * disc);
 
   fuel->repair(1.0);
   EXPECT_FALSE(fuel->isNeedToRepair());

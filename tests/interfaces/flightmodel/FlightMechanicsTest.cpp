@@ -2,6 +2,8 @@
 // phugoid and the vacuum parabola.
 #include "tests/interfaces/flightmodel/FlightFixture.h"
 
+#include "interfaces/flightmodel/Airscrew.h"
+
 #include <vector>
 
 using namespace flighttest;
@@ -77,7 +79,8 @@ TEST_F(FlightMechanicsTest, ACoordinatedLevelTurnFollowsTheClosedForm)
   }
 }
 
-// Power off, a steady glide descends at atan(CD/CL) of the type's polar.
+// Power off, a steady glide descends at atan(CD/CL) of the type's polar and its windmilling
+// airscrew: steeper than the clean airframe's.
 TEST_F(FlightMechanicsTest, APowerOffGlideFollowsThePolar)
 {
   auto plane = make("fighter_a");
@@ -90,10 +93,13 @@ TEST_F(FlightMechanicsTest, APowerOffGlideFollowsThePolar)
   const double alpha = std::atan2(-tas.y, tas.x);
   const double lift = data.m_LiftPolar[0] + data.m_LiftPolar[1] * alpha;
   const double aspect = data.m_dSpan * data.m_dSpan / data.m_dWingArea;
-  const double drag = data.m_DragPolar[0] + lift * lift / (g_Pi * data.m_dOswald * aspect);
+  const double clean = data.m_DragPolar[0] + lift * lift / (g_Pi * data.m_dOswald * aspect);
+  const double diameter = data.m_Airscrews[0].m_dDiameter;
+  const double drag = clean + CAirscrew::WINDMILL_DRAG * 0.25 * g_Pi * diameter * diameter / data.m_dWingArea;
   const CVector3D& v = plane->getDynamicBody().getSpeed_bcs();
   const double path = std::atan2(-v.y, std::hypot(v.x, v.z));
   EXPECT_NEAR(path, std::atan(drag / lift), 0.03 * std::atan(drag / lift));
+  EXPECT_GT(path, 1.1 * std::atan(clean / lift));
 }
 
 // The phugoid of the trimmed aircraft swings with a period near π√2·V/g.
