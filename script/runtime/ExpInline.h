@@ -33,6 +33,7 @@ struct SExpBuiltinHandlers
   ExpHandler branchNotZero;
   ExpHandler branchNegative;
   ExpHandler branchZeroDropJump;
+  ExpHandler reduceOperand;
 };
 
 extern const SExpBuiltinHandlers g_expBuiltinMachineOps;

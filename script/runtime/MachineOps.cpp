@@ -928,6 +928,7 @@ constinit const SExpBuiltinHandlers g_expBuiltinMachineOps = {
   branch<ExpOp::BRNZ_E>,
   branch<ExpOp::BRNEG_E>,
   branch<ExpOp::BRZ_ERJ>,
+  reduceEp,
 };
 
 CCBaseType* functionPointerType()
