@@ -34,6 +34,7 @@ struct SExpBuiltinHandlers
   ExpHandler branchNegative;
   ExpHandler branchZeroDropJump;
   ExpHandler reduceOperand;
+  ExpHandler memberAccess;
 };
 
 extern const SExpBuiltinHandlers g_expBuiltinMachineOps;

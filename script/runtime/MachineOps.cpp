@@ -929,6 +929,7 @@ constinit const SExpBuiltinHandlers g_expBuiltinMachineOps = {
   branch<ExpOp::BRNEG_E>,
   branch<ExpOp::BRZ_ERJ>,
   reduceEp,
+  memberAccess,
 };
 
 CCBaseType* functionPointerType()

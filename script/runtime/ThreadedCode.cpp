@@ -31,7 +31,7 @@ const SInlinedEntry g_expInlinedEntries[] = {
   {ExpOp::MUL, CK_FLOAT},    {ExpOp::DIV, CK_FLOAT},        {ExpOp::ADD, CK_FLOAT},     {ExpOp::SUB, CK_FLOAT},
   {ExpOp::EQUAL, CK_FLOAT},  {ExpOp::NOTEQUAL, CK_FLOAT},   {ExpOp::LESS, CK_FLOAT},    {ExpOp::GATE, CK_FLOAT},
   {ExpOp::LESSEQ, CK_FLOAT}, {ExpOp::GATEEQ, CK_FLOAT},     {ExpOp::PUSH_ARG, CK_FLOAT},
-  {ExpOp::REDUCE_EP, CK_INT},
+  {ExpOp::REDUCE_EP, 0}, {ExpOp::MEMBER_ACCESS, CK_OBJECT},
 };
 const int g_expInlinedEntryCount = int(std::size(g_expInlinedEntries));
 
@@ -60,6 +60,7 @@ ExpHandler builtinHandler(int opcode, int column)
   case ExpOp::BRNEG_E: return b.branchNegative;
   case ExpOp::BRZ_ERJ: return b.branchZeroDropJump;
   case ExpOp::REDUCE_EP: return b.reduceOperand;
+  case ExpOp::MEMBER_ACCESS: return b.memberAccess;
   case ExpOp::PUSH_ARG: return b.pushArgument;
   case ExpOp::ASSIGN: return column == CK_REF ? b.assignDeclared : b.assignObject;
   case ExpOp::REFERENCE: return b.reference;
@@ -234,6 +235,8 @@ private:
     op.a = std::int32_t(std::uint32_t(arg));
     if (opcode == ExpOp::REFERENCE)
     {
+      if (memberAccess(i, op))
+        return ETK_MEMBER;
       if (!declaration(i, op))
         return ETK_GENERIC;
       op.type = declaredInt(i, op.a, op.b);
@@ -279,13 +282,22 @@ private:
     // The handler computes with the integer column of + or -, which must still be the built-in one.
     case ExpOp::ASSIGN_ADD: return m_Inline[ExpOp::ADD] ? ETK_ASSIGN_ADD : ETK_GENERIC;
     case ExpOp::ASSIGN_SUB: return m_Inline[ExpOp::SUB] ? ETK_ASSIGN_SUB : ETK_GENERIC;
-    // Inline only as a switch's last test.
-    case ExpOp::REDUCE_EP: return ETK_GENERIC;
+    // Inline only as a switch's last test, or after a member's name.
+    case ExpOp::REDUCE_EP:
+    case ExpOp::MEMBER_ACCESS: return ETK_GENERIC;
     default:
       // Doubles are worked out inline only while the table's double column is the built-in one.
       op.operands = m_DoubleInline[std::size_t(opcode)] ? 0 : ETO_INT_ONLY;
       return EThreadedKind(ETK_BINARY + (opcode - ExpOp::MUL));
     }
+  }
+
+  // REFERENCE of a member's name; MEMBER_ACCESS.
+  bool memberAccess(std::int32_t i, const SThreadedOp& op) const
+  {
+    auto* reference = reinterpret_cast<CExpReference*>(std::uintptr_t(op.k));
+    return reference && opcodeAt(i + 1) == ExpOp::MEMBER_ACCESS && dropCount(argAt(i + 1)) == 1 && group(i, 2) &&
+           reference->getKind() == RK_MEMBER;
   }
 
   // REFERENCE of a local; ASSIGN whose value is not used: the declaration of a local.

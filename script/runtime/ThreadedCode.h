@@ -89,6 +89,7 @@ enum EThreadedKind : std::uint16_t
   ETK_BRNZ_E,    // if not zero (the operand becomes 1),
   ETK_BRNEG_E,   // if negative,
   ETK_BRZ_ERJ,   // if zero, dropping it then (a short-circuit's test)
+  ETK_MEMBER,    // REFERENCE name; MEMBER_ACCESS: a struct's member
   ETK_SWITCH,    // a switch's tests of its int value (LDI_I; SUB; BRZ_ERJ, BRNEG_E ...): one table look-up
   ETK_COUNT
 };

@@ -203,7 +203,7 @@ TEST_F(ThreadedCode, ReplacedSwitchTestsAreCalled)
   ASSERT_TRUE(runner.compile("n = 0; i = 0; for (i = 0; i < 10; i++) switch (i % 4) { case 0: n = n + 1; break;\n"
                              "case 1: n = n + 10; break; case 2: n = n + 100; } printi(n);"));
   EXPECT_EQ(runOnce(runner).output, "233\n");
-  static constexpr SInlinedEntry drop[] = {{ExpOp::REDUCE_EP, CK_INT}};
+  static constexpr SInlinedEntry drop[] = {{ExpOp::REDUCE_EP, 0}};
   CTablePath::forwarded() = 0;
   {
     const CTablePath path(drop, 1);

@@ -261,6 +261,23 @@ TEST(PathDifferential, SwitchesLookUpTheirCases)
     expectAlike(test);
 }
 
+// A struct's member is found in one step, read and written as the table does it; a name the
+// struct lacks and a member of a value that is no struct end the run with the table's message.
+TEST(PathDifferential, StructMembersOnTheFastPath)
+{
+  const SGlobalCase cases[] = {
+    {"struct { x = 0.0; y = 0.0; n = 0; } p;\n"
+     "auto f() { i = 0; for (i = 0; i < 10; i++) { p.x = p.x + 0.5; p.y = p.x * 2 - p.y; p.n = p.n + 1; } return p.n; }\n"
+     "r = 0; r = f(); d = 0.0; d = p.y; k = 0; k = p.n * 3 + p.x;",
+     0,
+     {{"r", intLine(10)}, {"d", doubleLine(5.0)}, {"k", intLine(35)}}},
+    {"struct { a = 1; b = 2.5; } s; t = 0; t = s.c;", 0, {}},
+    {"v = 3; t = 0; t = v.a;", 0, {}},
+  };
+  for (const SGlobalCase& test : cases)
+    expectAlike(test);
+}
+
 // Loops whose body ends by going back to the test: a turn that goes on keeps the body's frame
 // record when the body left it as it was, and otherwise drops and makes it again; bodies that
 // declare, break, continue or return run as the table runs them.
