@@ -234,6 +234,7 @@ void registerShapes()
     {"ForCompound", 2000000}, {"ForPlus", 2000000},   {"WhileTwo", 3000000},   {"Nested2D", 49000000},
     {"CallInLoop", 1000000},  {"FileDouble", 500000}, {"FileVector", 3000000}, {"StringBuild", 488890},
     {"DoubleMix", 3338},      {"Switch", 2000000},    {"WhileAnd", 1000000},   {"StructMembers", 1000000},
+    {"FunctionPointers", 750000}, {"StructArrays", 1005000},
   };
   for (const auto& shape : s_shapes)
   {

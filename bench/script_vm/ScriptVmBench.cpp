@@ -259,6 +259,43 @@ auto f()
 }
 r = f();
 )", 1000000},
+  {"FunctionPointers", R"(
+auto inc(v) { return v + 1; }
+auto dec(v) { return v - 1; }
+auto f()
+{
+  p = &inc;
+  q = &dec;
+  s = 0;
+  i = 0;
+  for (i = 0; i < 1000000; i++)
+  {
+    s = p(s);
+    if (i % 4 == 3)
+      s = q(s);
+  }
+  return s;
+}
+r = f();
+)", 750000},
+  {"StructArrays", R"(
+struct { x = array<TDOUBLE>[100]; v = array<TDOUBLE>[100]; n = array<TINT>[100]; } b;
+auto f()
+{
+  i = 0;
+  k = 0;
+  for (i = 0; i < 100; i++)
+    b.v[i] = i * 0.01;
+  for (k = 0; k < 10000; k++)
+    for (i = 0; i < 100; i++)
+    {
+      b.x[i] = b.x[i] + b.v[i];
+      b.n[i] = b.n[i] + 1;
+    }
+  return b.n[7] * 100 + b.x[50];
+}
+r = f();
+)", 1005000},
   {"StringBuild", R"(
 b = array<TCHAR>[32];
 n = 0;
