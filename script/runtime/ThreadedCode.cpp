@@ -756,13 +756,16 @@ private:
   // REDUCE_EP; JUMP to the default, the value less the constants so far (offset) on the stack.
   // Gathers the cases (value -> target) and the default; the end of the tests in end.
   bool switchTests(std::int32_t i, std::int64_t offset, std::map<std::int64_t, std::int32_t>& cases,
-                   std::int32_t& otherwise, std::int32_t& end, int depth) const
+                   std::int32_t& otherwise, std::int32_t& end, std::int32_t& steps, int depth) const
   {
-    // The tests halve the cases: deeper than this is not a switch's.
+    // The tests halve the cases and visit each instruction once, four for each case in a table at
+    // most: deeper or longer is not a switch's.
     if (depth > 40)
       return false;
     for (std::int32_t j = i; j < m_Length; )
     {
+      if (++steps > 4 * s_tableCases)
+        return false;
       const std::int32_t op = opcodeAt(j);
       if (op == ExpOp::LDI_I && opcodeAt(j + 1) == ExpOp::SUB && argAt(j + 1) == 1 &&
           opcodeAt(j + 2) == ExpOp::BRZ_ERJ && dropCount(argAt(j + 2)) == 0)
@@ -774,7 +777,7 @@ private:
       }
       else if (op == ExpOp::BRNEG_E && dropCount(argAt(j)) == 0 && jumpTarget(j) > j + 1)
       {
-        if (!switchTests(jumpTarget(j), offset, cases, otherwise, end, depth + 1))
+        if (!switchTests(jumpTarget(j), offset, cases, otherwise, end, steps, depth + 1))
           return false;
         ++j;
       }
@@ -846,12 +849,13 @@ private:
       std::map<std::int64_t, std::int32_t> cases;
       std::int32_t otherwise = -1;
       std::int32_t end = i;
-      if (opcodeAt(i) != ExpOp::LDI_I || !switchTests(i, 0, cases, otherwise, end, 0) || !closedTests(i, end))
+      std::int32_t steps = 0;
+      if (opcodeAt(i) != ExpOp::LDI_I || !switchTests(i, 0, cases, otherwise, end, steps, 0) || !closedTests(i, end))
         continue;
       const std::int64_t low = cases.begin()->first;
       const std::int64_t high = cases.rbegin()->first;
       const std::int64_t span = high - low + 1;
-      if (low < -s_reach || high > s_reach || span > 2 * std::int64_t(cases.size()) + 8 || span > 4096 ||
+      if (low < -s_reach || high > s_reach || span > 2 * std::int64_t(cases.size()) + 8 || span > s_tableCases ||
           !inCode(otherwise) || otherwise < end)
         continue;
       bool reached = true;
@@ -872,6 +876,8 @@ private:
       i = end - 1;
     }
   }
+
+  static constexpr std::int32_t s_tableCases = 4096; // a switch's table holds at most these
 
   const std::vector<SExpInstruction>& m_Code;
   std::vector<SThreadedOp>& m_Ops;
