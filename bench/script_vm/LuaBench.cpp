@@ -215,6 +215,27 @@ void BM_Lua_HandlerCalls1000Float(benchmark::State& state)
   luaKindCalls(state, "h", pushHalves, 249750.0);
 }
 
+// The vector is a table of three fields, made once and filled before each call.
+void BM_Lua_HandlerCalls1000Vector(benchmark::State& state)
+{
+  luaKindCalls(state, "hv", [](lua_State* L, int i, lua_Number sum) {
+    if (lua_getfield(L, LUA_REGISTRYINDEX, "vector") != LUA_TTABLE)
+    {
+      lua_pop(L, 1);
+      lua_createtable(L, 0, 3);
+      lua_pushvalue(L, -1);
+      lua_setfield(L, LUA_REGISTRYINDEX, "vector");
+    }
+    lua_pushnumber(L, i);
+    lua_setfield(L, -2, "x");
+    lua_pushnumber(L, 0.5);
+    lua_setfield(L, -2, "y");
+    lua_pushnumber(L, -0.5);
+    lua_setfield(L, -2, "z");
+    lua_pushnumber(L, sum);
+  }, 499500.0);
+}
+
 void BM_Lua_HandlerCalls1000Bool(benchmark::State& state)
 {
   luaKindCalls(state, "hb", [](lua_State* L, int i, lua_Number sum) {
@@ -262,3 +283,4 @@ KALVEX_VM_BENCHMARK(BM_Lua_HandlerCalls1000InScript, kMicrosecond);
 KALVEX_VM_BENCHMARK(BM_Lua_HandlerCalls1000Double, kMicrosecond);
 KALVEX_VM_BENCHMARK(BM_Lua_HandlerCalls1000Float, kMicrosecond);
 KALVEX_VM_BENCHMARK(BM_Lua_HandlerCalls1000Bool, kMicrosecond);
+KALVEX_VM_BENCHMARK(BM_Lua_HandlerCalls1000Vector, kMicrosecond);

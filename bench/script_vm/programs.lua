@@ -61,6 +61,7 @@ end
 
 local function h(a, b) return a + b end
 local function hb(a, b) if a then return b + 1 end return b end
+local function hv(v, b) return b + v.x + v.y + v.z end
 local function handlers()
   local s = 0
   for i = 0, 999 do s = h(i, s) end
@@ -215,7 +216,7 @@ end
 
 local programs = {
   fib = function() return fib(27) end, loop = loop, fileLoop = fileLoop, array = array,
-  arrayInto = arrayInto, fileArray = fileArray, h = h, hb = hb, handlers = handlers, vectors = vectors,
+  arrayInto = arrayInto, fileArray = fileArray, h = h, hb = hb, hv = hv, handlers = handlers, vectors = vectors,
   shapeForCompound = shapeForCompound, shapeForPlus = shapeForPlus, shapeWhileTwo = shapeWhileTwo,
   shapeNested2D = shapeNested2D, shapeCallInLoop = shapeCallInLoop, shapeFileDouble = shapeFileDouble,
   shapeFileVector = shapeFileVector, shapeStringBuild = shapeStringBuild,
