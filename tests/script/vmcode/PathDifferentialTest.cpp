@@ -234,7 +234,7 @@ TEST(PathDifferential, SwitchesAndShortCircuitConditions)
 
 // A switch whose cases lie close together looks its value up in one step: every value in the
 // range, in its holes, beside it and at the ends of the int range reaches the case the tests
-// reach; a double or a text switched on runs the tests as the table runs them.
+// reach; a double or a text switched on, and cases far apart, run the tests as the table runs them.
 TEST(PathDifferential, SwitchesLookUpTheirCases)
 {
   const SGlobalCase cases[] = {
@@ -252,6 +252,11 @@ TEST(PathDifferential, SwitchesLookUpTheirCases)
      "  case 2: return 20; case 3: return 30; } return 0; }\ns = 0; i = 0; for (i = 0; i < 12; i++) s = s * 2 + h(i % 4, i % 3);",
      0,
      {}},
+    // Cases too far apart for a table keep their tests.
+    {"auto w(v) { switch (v) { case 1: return 1; case 1000: return 2; case 100000: return 3; case -70000: return 4; } return 0; }\n"
+     "c = 0; c = w(1) + w(1000) * 10 + w(100000) * 100 + w(-70000) * 1000 + w(2) + w(999);",
+     0,
+     {{"c", intLine(4321)}}},
     {"d = 2.0; q = 0; switch (d) { case 1: q = 1; break; case 2: q = 2; break; case 3: q = 3; }\n"
      "t = \"b\"; u = 0; switch (t) { case 1: u = 1; break; case 2: u = 2; case 3: u = 3; }",
      0,
