@@ -215,6 +215,27 @@ void BM_Lua_HandlerCalls1000Float(benchmark::State& state)
   luaKindCalls(state, "h", pushHalves, 249750.0);
 }
 
+// The vector is a table of three fields, made once and filled before each call.
+void BM_Lua_HandlerCalls1000Vector(benchmark::State& state)
+{
+  luaKindCalls(state, "hv", [](lua_State* L, int i, lua_Number sum) {
+    if (lua_getfield(L, LUA_REGISTRYINDEX, "vector") != LUA_TTABLE)
+    {
+      lua_pop(L, 1);
+      lua_createtable(L, 0, 3);
+      lua_pushvalue(L, -1);
+      lua_setfield(L, LUA_REGISTRYINDEX, "vector");
+    }
+    lua_pushnumber(L, i);
+    lua_setfield(L, -2, "x");
+    lua_pushnumber(L, 0.5);
+    lua_setfield(L, -2, "y");
+    lua_pushnumber(L, -0.5);
+    lua_setfield(L, -2, "z");
+    lua_pushnumber(L, sum);
+  }, 499500.0);
+}
+
 void BM_Lua_HandlerCalls1000Bool(benchmark::State& state)
 {
   luaKindCalls(state, "hb", [](lua_State* L, int i, lua_Number sum) {
@@ -234,6 +255,7 @@ void registerShapes()
     {"ForCompound", 2000000}, {"ForPlus", 2000000},   {"WhileTwo", 3000000},   {"Nested2D", 49000000},
     {"CallInLoop", 1000000},  {"FileDouble", 500000}, {"FileVector", 3000000}, {"StringBuild", 488890},
     {"DoubleMix", 3338},      {"Switch", 2000000},    {"WhileAnd", 1000000},   {"StructMembers", 1000000},
+    {"FunctionPointers", 750000}, {"StructArrays", 1005000},
   };
   for (const auto& shape : s_shapes)
   {
@@ -261,3 +283,4 @@ KALVEX_VM_BENCHMARK(BM_Lua_HandlerCalls1000InScript, kMicrosecond);
 KALVEX_VM_BENCHMARK(BM_Lua_HandlerCalls1000Double, kMicrosecond);
 KALVEX_VM_BENCHMARK(BM_Lua_HandlerCalls1000Float, kMicrosecond);
 KALVEX_VM_BENCHMARK(BM_Lua_HandlerCalls1000Bool, kMicrosecond);
+KALVEX_VM_BENCHMARK(BM_Lua_HandlerCalls1000Vector, kMicrosecond);

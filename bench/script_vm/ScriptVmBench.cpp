@@ -7,6 +7,7 @@
 #include "script/runtime/InstructionBudget.h"
 #include "script/runtime/MathRegistry.h"
 #include "script/runtime/ScalarTypes.h"
+#include "script/runtime/VectorTypes.h"
 
 #include "MinStatistic.h"
 #include "bench/support/CountedAllocations.h"
@@ -259,6 +260,43 @@ auto f()
 }
 r = f();
 )", 1000000},
+  {"FunctionPointers", R"(
+auto inc(v) { return v + 1; }
+auto dec(v) { return v - 1; }
+auto f()
+{
+  p = &inc;
+  q = &dec;
+  s = 0;
+  i = 0;
+  for (i = 0; i < 1000000; i++)
+  {
+    s = p(s);
+    if (i % 4 == 3)
+      s = q(s);
+  }
+  return s;
+}
+r = f();
+)", 750000},
+  {"StructArrays", R"(
+struct { x = array<TDOUBLE>[100]; v = array<TDOUBLE>[100]; n = array<TINT>[100]; } b;
+auto f()
+{
+  i = 0;
+  k = 0;
+  for (i = 0; i < 100; i++)
+    b.v[i] = i * 0.01;
+  for (k = 0; k < 10000; k++)
+    for (i = 0; i < 100; i++)
+    {
+      b.x[i] = b.x[i] + b.v[i];
+      b.n[i] = b.n[i] + 1;
+    }
+  return b.n[7] * 100 + b.x[50];
+}
+r = f();
+)", 1005000},
   {"StringBuild", R"(
 b = array<TCHAR>[32];
 n = 0;
@@ -489,6 +527,10 @@ export auto hb(a, b)
     return b + 1;
   return b;
 }
+export auto hv(v, b)
+{
+  return b + v.x + v.y + v.z;
+}
 )";
 
 // 1,000 calls of the handler, each with the argument cells makeArgs gives for i and the sum so far
@@ -549,6 +591,16 @@ std::pair<SExpCell, SExpCell> boolArgs(int i, const SExpCell& sum)
   return {SExpCell{std::uint64_t(i & 1), CK_CHAR | CK_UNSIGNED, nullptr}, SExpCell{std::uint64_t(cellToInt(sum)), CK_INT, nullptr}};
 }
 
+// The game's vector, passed as the object it is.
+std::pair<SExpCell, SExpCell> vectorArgs(int i, const SExpCell& sum)
+{
+  static Math::Vector<3, double> s_value;
+  s_value = Math::Vector<3, double>{double(i), 0.5, -0.5};
+  SExpCell total;
+  setCellDouble(total, cellToDouble(sum));
+  return {SExpCell{addressValue(&s_value), CK_OBJECT | CK_BYREF, vectorType<3, double>()}, total};
+}
+
 void BM_HandlerCalls1000Double(benchmark::State& state)
 {
   kindCalls(state, "h", doubleArgs, 249750.0);
@@ -557,6 +609,11 @@ void BM_HandlerCalls1000Double(benchmark::State& state)
 void BM_HandlerCalls1000Float(benchmark::State& state)
 {
   kindCalls(state, "h", floatArgs, 249750.0);
+}
+
+void BM_HandlerCalls1000Vector(benchmark::State& state)
+{
+  kindCalls(state, "hv", vectorArgs, 499500.0);
 }
 
 void BM_HandlerCalls1000Bool(benchmark::State& state)
@@ -706,3 +763,4 @@ KALVEX_VM_BENCHMARK(BM_HandlerCalls1000LargeModule, kMicrosecond);
 KALVEX_VM_BENCHMARK(BM_HandlerCalls1000Double, kMicrosecond);
 KALVEX_VM_BENCHMARK(BM_HandlerCalls1000Float, kMicrosecond);
 KALVEX_VM_BENCHMARK(BM_HandlerCalls1000Bool, kMicrosecond);
+KALVEX_VM_BENCHMARK(BM_HandlerCalls1000Vector, kMicrosecond);

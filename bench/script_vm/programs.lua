@@ -61,6 +61,7 @@ end
 
 local function h(a, b) return a + b end
 local function hb(a, b) if a then return b + 1 end return b end
+local function hv(v, b) return b + v.x + v.y + v.z end
 local function handlers()
   local s = 0
   for i = 0, 999 do s = h(i, s) end
@@ -181,6 +182,32 @@ local function shapeStructMembers()
   return p.n
 end
 
+local function inc(v) return v + 1 end
+local function dec(v) return v - 1 end
+local function shapeFunctionPointers()
+  local p, q = inc, dec
+  local s = 0
+  for i = 0, 999999 do
+    s = p(s)
+    if i % 4 == 3 then s = q(s) end
+  end
+  return s
+end
+
+-- the struct is a file-level record of three arrays
+b = {}
+local function shapeStructArrays()
+  b = {x = {}, v = {}, n = {}}
+  for i = 1, 100 do b.x[i] = 0.0; b.v[i] = (i - 1) * 0.01; b.n[i] = 0 end
+  for _ = 0, 9999 do
+    for i = 1, 100 do
+      b.x[i] = b.x[i] + b.v[i]
+      b.n[i] = b.n[i] + 1
+    end
+  end
+  return math.floor(b.n[8] * 100 + b.x[51])
+end
+
 local function shapeStringBuild()
   local n = 0
   for i = 0, 99999 do n = n + #string.format("%d", i) end
@@ -189,12 +216,13 @@ end
 
 local programs = {
   fib = function() return fib(27) end, loop = loop, fileLoop = fileLoop, array = array,
-  arrayInto = arrayInto, fileArray = fileArray, h = h, hb = hb, handlers = handlers, vectors = vectors,
+  arrayInto = arrayInto, fileArray = fileArray, h = h, hb = hb, hv = hv, handlers = handlers, vectors = vectors,
   shapeForCompound = shapeForCompound, shapeForPlus = shapeForPlus, shapeWhileTwo = shapeWhileTwo,
   shapeNested2D = shapeNested2D, shapeCallInLoop = shapeCallInLoop, shapeFileDouble = shapeFileDouble,
   shapeFileVector = shapeFileVector, shapeStringBuild = shapeStringBuild,
   shapeDoubleMix = shapeDoubleMix, shapeSwitch = shapeSwitch, shapeWhileAnd = shapeWhileAnd,
-  shapeStructMembers = shapeStructMembers,
+  shapeStructMembers = shapeStructMembers, shapeFunctionPointers = shapeFunctionPointers,
+  shapeStructArrays = shapeStructArrays,
 }
 if not arg then
   return programs

@@ -33,6 +33,8 @@ struct SExpBuiltinHandlers
   ExpHandler branchNotZero;
   ExpHandler branchNegative;
   ExpHandler branchZeroDropJump;
+  ExpHandler reduceOperand;
+  ExpHandler memberAccess;
 };
 
 extern const SExpBuiltinHandlers g_expBuiltinMachineOps;

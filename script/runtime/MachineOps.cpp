@@ -928,6 +928,8 @@ constinit const SExpBuiltinHandlers g_expBuiltinMachineOps = {
   branch<ExpOp::BRNZ_E>,
   branch<ExpOp::BRNEG_E>,
   branch<ExpOp::BRZ_ERJ>,
+  reduceEp,
+  memberAccess,
 };
 
 CCBaseType* functionPointerType()

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 
 const SInlinedEntry g_expInlinedEntries[] = {
   {ExpOp::LDS, 0},           {ExpOp::LD_STACK, 0},         {ExpOp::LDI_I, 0},          {ExpOp::LD_INST, 0},
@@ -30,6 +31,7 @@ const SInlinedEntry g_expInlinedEntries[] = {
   {ExpOp::MUL, CK_FLOAT},    {ExpOp::DIV, CK_FLOAT},        {ExpOp::ADD, CK_FLOAT},     {ExpOp::SUB, CK_FLOAT},
   {ExpOp::EQUAL, CK_FLOAT},  {ExpOp::NOTEQUAL, CK_FLOAT},   {ExpOp::LESS, CK_FLOAT},    {ExpOp::GATE, CK_FLOAT},
   {ExpOp::LESSEQ, CK_FLOAT}, {ExpOp::GATEEQ, CK_FLOAT},     {ExpOp::PUSH_ARG, CK_FLOAT},
+  {ExpOp::REDUCE_EP, 0}, {ExpOp::MEMBER_ACCESS, CK_OBJECT},
 };
 const int g_expInlinedEntryCount = int(std::size(g_expInlinedEntries));
 
@@ -57,6 +59,8 @@ ExpHandler builtinHandler(int opcode, int column)
   case ExpOp::BRNZ_E: return b.branchNotZero;
   case ExpOp::BRNEG_E: return b.branchNegative;
   case ExpOp::BRZ_ERJ: return b.branchZeroDropJump;
+  case ExpOp::REDUCE_EP: return b.reduceOperand;
+  case ExpOp::MEMBER_ACCESS: return b.memberAccess;
   case ExpOp::PUSH_ARG: return b.pushArgument;
   case ExpOp::ASSIGN: return column == CK_REF ? b.assignDeclared : b.assignObject;
   case ExpOp::REFERENCE: return b.reference;
@@ -90,9 +94,11 @@ bool isIntOperator(std::int32_t opcode)
 class CTranslation
 {
 public:
-  CTranslation(const std::vector<SExpInstruction>& code, std::vector<SThreadedOp>& ops, const void* const* labels)
+  CTranslation(const std::vector<SExpInstruction>& code, std::vector<SThreadedOp>& ops,
+               std::vector<SThreadedSwitch>& switches, const void* const* labels)
     : m_Code(code)
     , m_Ops(ops)
+    , m_Switches(switches)
     , m_Labels(labels)
     , m_Length(std::int32_t(code.size()))
     , m_Entry(code.size() + 1, false)
@@ -124,6 +130,7 @@ public:
   void run()
   {
     m_Ops.assign(std::size_t(m_Length) + 1, SThreadedOp{});
+    findSwitches();
     for (std::int32_t i = 0; i <= m_Length; ++i)
     {
       SThreadedOp& op = m_Ops[std::size_t(i)];
@@ -228,6 +235,8 @@ private:
     op.a = std::int32_t(std::uint32_t(arg));
     if (opcode == ExpOp::REFERENCE)
     {
+      if (memberAccess(i, op))
+        return ETK_MEMBER;
       if (!declaration(i, op))
         return ETK_GENERIC;
       op.type = declaredInt(i, op.a, op.b);
@@ -273,11 +282,22 @@ private:
     // The handler computes with the integer column of + or -, which must still be the built-in one.
     case ExpOp::ASSIGN_ADD: return m_Inline[ExpOp::ADD] ? ETK_ASSIGN_ADD : ETK_GENERIC;
     case ExpOp::ASSIGN_SUB: return m_Inline[ExpOp::SUB] ? ETK_ASSIGN_SUB : ETK_GENERIC;
+    // Inline only as a switch's last test, or after a member's name.
+    case ExpOp::REDUCE_EP:
+    case ExpOp::MEMBER_ACCESS: return ETK_GENERIC;
     default:
       // Doubles are worked out inline only while the table's double column is the built-in one.
       op.operands = m_DoubleInline[std::size_t(opcode)] ? 0 : ETO_INT_ONLY;
       return EThreadedKind(ETK_BINARY + (opcode - ExpOp::MUL));
     }
+  }
+
+  // REFERENCE of a member's name; MEMBER_ACCESS.
+  bool memberAccess(std::int32_t i, const SThreadedOp& op) const
+  {
+    auto* reference = reinterpret_cast<CExpReference*>(std::uintptr_t(op.k));
+    return reference && opcodeAt(i + 1) == ExpOp::MEMBER_ACCESS && dropCount(argAt(i + 1)) == 1 && group(i, 2) &&
+           reference->getKind() == RK_MEMBER;
   }
 
   // REFERENCE of a local; ASSIGN whose value is not used: the declaration of a local.
@@ -574,6 +594,13 @@ private:
     const bool load = first == ExpOp::LDS || first == ExpOp::LD_STACK ||
                       (first == ExpOp::LD_INST && argAt(i) <= std::uint64_t(INT32_MAX));
     const bool local = first != ExpOp::LD_INST;
+    if (m_SwitchAt[std::size_t(i)] >= 0)
+    {
+      op.choice = &m_Switches[std::size_t(m_SwitchAt[std::size_t(i)])];
+      op.last = m_SwitchEnd[std::size_t(i)] - 1;
+      op.label = m_Labels[ETK_SWITCH];
+      return;
+    }
     if (statement(i, op) || argument(i, op) || resultStored(i, op))
       return;
     if (const std::int32_t covered = accumulates(i))
@@ -725,8 +752,138 @@ private:
     }
   }
 
+  // A switch's tests from i: LDI_I d; SUB; BRZ_ERJ to a case, BRNEG_E to the lower half, and
+  // REDUCE_EP; JUMP to the default, the value less the constants so far (offset) on the stack.
+  // Gathers the cases (value -> target) and the default; the end of the tests in end.
+  bool switchTests(std::int32_t i, std::int64_t offset, std::map<std::int64_t, std::int32_t>& cases,
+                   std::int32_t& otherwise, std::int32_t& end, std::int32_t& steps, int depth) const
+  {
+    // The tests halve the cases and visit each instruction once, four for each case in a table at
+    // most: deeper or longer is not a switch's.
+    if (depth > 40)
+      return false;
+    for (std::int32_t j = i; j < m_Length; )
+    {
+      if (++steps > 4 * s_tableCases)
+        return false;
+      const std::int32_t op = opcodeAt(j);
+      if (op == ExpOp::LDI_I && opcodeAt(j + 1) == ExpOp::SUB && argAt(j + 1) == 1 &&
+          opcodeAt(j + 2) == ExpOp::BRZ_ERJ && dropCount(argAt(j + 2)) == 0)
+      {
+        offset = std::int64_t(std::uint64_t(offset) + argAt(j));
+        if (!cases.emplace(offset, jumpTarget(j + 2)).second)
+          return false;
+        j += 3;
+      }
+      else if (op == ExpOp::BRNEG_E && dropCount(argAt(j)) == 0 && jumpTarget(j) > j + 1)
+      {
+        if (!switchTests(jumpTarget(j), offset, cases, otherwise, end, steps, depth + 1))
+          return false;
+        ++j;
+      }
+      else if (op == ExpOp::REDUCE_EP && opcodeAt(j + 1) == ExpOp::JUMP && jumpTarget(j + 1) > j + 1)
+      {
+        if (otherwise >= 0 && otherwise != jumpTarget(j + 1))
+          return false;
+        otherwise = jumpTarget(j + 1);
+        end = std::max(end, j + 2);
+        return true;
+      }
+      else
+        return false;
+    }
+    return false;
+  }
+
+  // Where the tests from i send the value v, as the table's handlers work them out.
+  std::int32_t switchDestination(std::int32_t i, std::uint64_t v) const
+  {
+    std::int32_t j = i;
+    while (opcodeAt(j) != ExpOp::REDUCE_EP)
+    {
+      if (opcodeAt(j) == ExpOp::BRNEG_E)
+      {
+        j = std::int32_t(std::uint32_t(v)) < 0 ? jumpTarget(j) : j + 1;
+        continue;
+      }
+      v -= argAt(j);
+      if (v == 0)
+        return jumpTarget(j + 2);
+      j += 3;
+    }
+    return jumpTarget(j + 1);
+  }
+
+  // Each instruction of [i, end) runs inline, and none but i is entered from outside.
+  bool closedTests(std::int32_t i, std::int32_t end) const
+  {
+    for (std::int32_t j = i; j < end; ++j)
+    {
+      if (!inlined(j))
+        return false;
+    }
+    for (std::int32_t j = 0; j < m_Length; ++j)
+    {
+      const std::int32_t op = opcodeAt(j);
+      const bool jumps = op == ExpOp::JUMP || (op >= ExpOp::BRZ_E && op <= ExpOp::BRZ_ERJ);
+      const std::int32_t target = jumps ? jumpTarget(j) : (op == ExpOp::CALL ? std::int32_t(std::uint32_t(argAt(j))) : -1);
+      if ((j < i || j >= end) && target > i && target < end)
+        return false;
+      if ((op == ExpOp::CALL || op == ExpOp::FUNC_CALL) && j + 1 > i && j + 1 < end)
+        return false;
+    }
+    return true;
+  }
+
+  // The switches whose cases lie in a dense range small enough for a table: each becomes one
+  // record, which the instructions before it must not cover.
+  void findSwitches()
+  {
+    m_SwitchAt.assign(std::size_t(m_Length) + 1, -1);
+    m_SwitchEnd.assign(std::size_t(m_Length) + 1, 0);
+    if (!m_Inline[ExpOp::SUB] || !m_Inline[ExpOp::REDUCE_EP])
+      return;
+    constexpr std::int64_t s_reach = std::int64_t(1) << 30; // differences stay within 32 bits
+    for (std::int32_t i = 0; i < m_Length; ++i)
+    {
+      std::map<std::int64_t, std::int32_t> cases;
+      std::int32_t otherwise = -1;
+      std::int32_t end = i;
+      std::int32_t steps = 0;
+      if (opcodeAt(i) != ExpOp::LDI_I || !switchTests(i, 0, cases, otherwise, end, steps, 0) || !closedTests(i, end))
+        continue;
+      const std::int64_t low = cases.begin()->first;
+      const std::int64_t high = cases.rbegin()->first;
+      const std::int64_t span = high - low + 1;
+      if (low < -s_reach || high > s_reach || span > 2 * std::int64_t(cases.size()) + 8 || span > s_tableCases ||
+          !inCode(otherwise) || otherwise < end)
+        continue;
+      bool reached = true;
+      for (const auto& [value, target] : cases)
+        reached = reached && target >= end && inCode(target) && switchDestination(i, std::uint64_t(value)) == target;
+      if (!reached)
+        continue;
+      SThreadedSwitch table;
+      table.low = low;
+      table.otherwise = &m_Ops[std::size_t(otherwise)];
+      table.cases.assign(std::size_t(span), table.otherwise);
+      for (const auto& [value, target] : cases)
+        table.cases[std::size_t(value - low)] = &m_Ops[std::size_t(target)];
+      m_SwitchAt[std::size_t(i)] = std::int32_t(m_Switches.size());
+      m_SwitchEnd[std::size_t(i)] = end;
+      m_Switches.push_back(std::move(table));
+      mark(i);
+      i = end - 1;
+    }
+  }
+
+  static constexpr std::int32_t s_tableCases = 4096; // a switch's table holds at most these
+
   const std::vector<SExpInstruction>& m_Code;
   std::vector<SThreadedOp>& m_Ops;
+  std::vector<SThreadedSwitch>& m_Switches;
+  std::vector<std::int32_t> m_SwitchAt;  // the table of a switch record at an index, or -1
+  std::vector<std::int32_t> m_SwitchEnd; // the index after its tests
   const void* const* m_Labels;
   std::int32_t m_Length;
   std::vector<bool> m_Entry;
@@ -758,7 +915,9 @@ void CThreadedCode::build(CCodeModule& module, const void* const* labels)
   const std::vector<SExpInstruction>& code = module.code();
   // A run of another machine that is under way on this module keeps the records it stands on.
   m_Retired.swap(m_Ops);
-  CTranslation(code, m_Ops, labels).run();
+  m_RetiredSwitches.swap(m_Switches);
+  m_Switches.clear();
+  CTranslation(code, m_Ops, m_Switches, labels).run();
   m_Length = std::int32_t(code.size());
   setCosts(module);
   m_CodeVersion = module.codeVersion();

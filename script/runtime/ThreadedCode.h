@@ -9,6 +9,16 @@
 
 class CCBaseType;
 class CCodeModule;
+struct SThreadedOp;
+
+// A switch's cases over a dense range of values: the record of each value from low on, and the
+// default's for the others.
+struct SThreadedSwitch
+{
+  std::int64_t low = 0;
+  std::vector<SThreadedOp*> cases;
+  SThreadedOp* otherwise = nullptr;
+};
 
 // What a threaded record does: one instruction inline, a group of instructions fused into one,
 // or one instruction through the execution table.
@@ -79,6 +89,8 @@ enum EThreadedKind : std::uint16_t
   ETK_BRNZ_E,    // if not zero (the operand becomes 1),
   ETK_BRNEG_E,   // if negative,
   ETK_BRZ_ERJ,   // if zero, dropping it then (a short-circuit's test)
+  ETK_MEMBER,    // REFERENCE name; MEMBER_ACCESS: a struct's member
+  ETK_SWITCH,    // a switch's tests of its int value (LDI_I; SUB; BRZ_ERJ, BRNEG_E ...): one table look-up
   ETK_COUNT
 };
 
@@ -142,6 +154,7 @@ struct SThreadedOp
   // host's argument of the same position: a host call with scalar arguments makes them itself. -1 for
   // any other record.
   std::int32_t parameters = -1;
+  const SThreadedSwitch* choice = nullptr; // a switch record's table
 };
 
 // Parameters that a host call makes itself at most.
@@ -178,6 +191,9 @@ private:
 
   std::vector<SThreadedOp> m_Ops;
   std::vector<SThreadedOp> m_Retired;
+  // The switch tables the records point at, kept beside them.
+  std::vector<SThreadedSwitch> m_Switches;
+  std::vector<SThreadedSwitch> m_RetiredSwitches;
   std::int32_t m_Length = 0;
   std::uint64_t m_CodeVersion = 0; // none: a module's versions start at 1
   std::uint64_t m_TableVersion = 0;

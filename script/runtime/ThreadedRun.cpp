@@ -1043,6 +1043,7 @@ bool CExpVM::runThreaded(CCodeModule& module, CExeInst* instance, std::int32_t s
     KALVEX_FAMILY(loop_acc), &&op_ASSIGN_ADD, &&op_ASSIGN_SUB, &&op_LDI_D, KALVEX_FAMILY(set), &&set_add,
     &&set_sub, &&restore_inc_inst_jump, &&restore_jump, KALVEX_FAMILY(loop_set), &&loop_set_add, &&loop_set_sub,
     &&push_load, &&pop_store, &&op_BRZ_E, &&op_BRNZ_E, &&op_BRNEG_E, &&op_BRZ_ERJ,
+    &&op_MEMBER, &&op_SWITCH,
   };
 
   begin(module, instance);
@@ -1289,6 +1290,34 @@ op_BRZ_ER:
   KALVEX_KEEPING_BRANCH(op_BRNEG_E, std::int32_t(std::uint32_t(tested.value)) < 0, (void)0)
   KALVEX_KEEPING_BRANCH(op_BRZ_ERJ, tested.value == 0, --n)
 #undef KALVEX_KEEPING_BRANCH
+
+  // A member of a struct value, found by its name as the table finds it; the object becomes the
+  // member in place.
+op_MEMBER:
+  if (n >= 1 && n < SVMContext::OPERAND_CELLS && (operands[n - 1].kind & CK_VALUE_MASK) == CK_OBJECT &&
+      operands[n - 1].type)
+  {
+    SExpCell object = operands[n - 1];
+    auto* reference = reinterpret_cast<CExpReference*>(std::uintptr_t(ip->k));
+    if (object.type->findMember(&ctx, object, reference->name()))
+    {
+      operands[n - 1] = object;
+      KALVEX_NEXT(2);
+    }
+  }
+  goto generic;
+
+  // A switch on an int value: its tests match the value exactly, so the table of the dense range
+  // of cases finds the same one. The room for the tests' constant is checked as they check it.
+op_SWITCH:
+  if (n >= 1 && n < SVMContext::OPERAND_CELLS && fetchInlineInt(operands[n - 1]) && operands[n - 1].kind == CK_INT)
+  {
+    const SThreadedSwitch& choice = *ip->choice;
+    const U64 slot = operands[n - 1].value - U64(choice.low);
+    --n;
+    KALVEX_JUMP_TO(slot < choice.cases.size() ? choice.cases[slot] : choice.otherwise);
+  }
+  goto* ip->plain;
 
 op_PUSH_ARG:
   if (n >= 1 && ctx.m_ArgTop >= 0 &&

@@ -194,6 +194,27 @@ TEST_F(ThreadedCode, ChangesAfterTheFirstRunAreHonoured)
   EXPECT_EQ(runOnce(runner).output, "135\n");
 }
 
+// A switch looks its case up only while its tests' entries are the built-in ones: a replaced
+// entry is called wherever the tests reach it (the default's drop here), and the look-up is back
+// once the entry is.
+TEST_F(ThreadedCode, ReplacedSwitchTestsAreCalled)
+{
+  CScriptRunner runner;
+  ASSERT_TRUE(runner.compile("n = 0; i = 0; for (i = 0; i < 10; i++) switch (i % 4) { case 0: n = n + 1; break;\n"
+                             "case 1: n = n + 10; break; case 2: n = n + 100; } printi(n);"));
+  EXPECT_EQ(runOnce(runner).output, "233\n");
+  static constexpr SInlinedEntry drop[] = {{ExpOp::REDUCE_EP, 0}};
+  CTablePath::forwarded() = 0;
+  {
+    const CTablePath path(drop, 1);
+    EXPECT_EQ(runOnce(runner).output, "233\n");
+  }
+  EXPECT_EQ(CTablePath::forwarded(), 2);
+  CTablePath::forwarded() = 0;
+  EXPECT_EQ(runOnce(runner).output, "233\n");
+  EXPECT_EQ(CTablePath::forwarded(), 0);
+}
+
 // A replaced double column is called wherever a statement computes with a double, before and
 // after the first run; ints beside it stay inline.
 TEST_F(ThreadedCode, ReplacedDoubleColumnsAreCalledFromStatements)

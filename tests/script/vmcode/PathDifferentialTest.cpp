@@ -232,6 +232,57 @@ TEST(PathDifferential, SwitchesAndShortCircuitConditions)
     expectAlike(test);
 }
 
+// A switch whose cases lie close together looks its value up in one step: every value in the
+// range, in its holes, beside it and at the ends of the int range reaches the case the tests
+// reach; a double or a text switched on, and cases far apart, run the tests as the table runs them.
+TEST(PathDifferential, SwitchesLookUpTheirCases)
+{
+  const SGlobalCase cases[] = {
+    {"auto f(v) { switch (v) { case -2: return 1; case 0: return 2; case 1: return 3; case 3: return 4; case 4: return 5;\n"
+     "  case 6: return 6; case 7: return 7; } return 9; }\n"
+     "x = 0; i = 0; for (i = -5; i < 11; i++) x = x * 3 + f(i); y = 0; y = f(65536 * 65536 + 3) * 10 + f(-65536 * 65536 - 2);\n"
+     "z = 0; z = f(2147483647) + f(-2147483647 - 1) * 10;",
+     0,
+     {{"z", intLine(99)}}},
+    {"auto g(v) { n = 0; switch (v) { case 10: n = 1; case 11: n = n + 2; break; case 13: n = 8; default: n = n + 16; case 12: n = n + 32; }\n"
+     "  return n; }\nr = 0; i = 0; for (i = 8; i < 16; i++) r = r * 64 + g(i);",
+     0,
+     {}},
+    {"auto h(a, b) { switch (a) { case 1: switch (b) { case 0: return 10; case 1: return 11; case 2: return 12; } return 19;\n"
+     "  case 2: return 20; case 3: return 30; } return 0; }\ns = 0; i = 0; for (i = 0; i < 12; i++) s = s * 2 + h(i % 4, i % 3);",
+     0,
+     {}},
+    // Cases too far apart for a table keep their tests.
+    {"auto w(v) { switch (v) { case 1: return 1; case 1000: return 2; case 100000: return 3; case -70000: return 4; } return 0; }\n"
+     "c = 0; c = w(1) + w(1000) * 10 + w(100000) * 100 + w(-70000) * 1000 + w(2) + w(999);",
+     0,
+     {{"c", intLine(4321)}}},
+    {"d = 2.0; q = 0; switch (d) { case 1: q = 1; break; case 2: q = 2; break; case 3: q = 3; }\n"
+     "t = \"b\"; u = 0; switch (t) { case 1: u = 1; break; case 2: u = 2; case 3: u = 3; }",
+     0,
+     {}},
+  };
+  for (const SGlobalCase& test : cases)
+    expectAlike(test);
+}
+
+// A struct's member is found in one step, read and written as the table does it; a name the
+// struct lacks and a member of a value that is no struct end the run with the table's message.
+TEST(PathDifferential, StructMembersOnTheFastPath)
+{
+  const SGlobalCase cases[] = {
+    {"struct { x = 0.0; y = 0.0; n = 0; } p;\n"
+     "auto f() { i = 0; for (i = 0; i < 10; i++) { p.x = p.x + 0.5; p.y = p.x * 2 - p.y; p.n = p.n + 1; } return p.n; }\n"
+     "r = 0; r = f(); d = 0.0; d = p.y; k = 0; k = p.n * 3 + p.x;",
+     0,
+     {{"r", intLine(10)}, {"d", doubleLine(5.0)}, {"k", intLine(35)}}},
+    {"struct { a = 1; b = 2.5; } s; t = 0; t = s.c;", 0, {}},
+    {"v = 3; t = 0; t = v.a;", 0, {}},
+  };
+  for (const SGlobalCase& test : cases)
+    expectAlike(test);
+}
+
 // Loops whose body ends by going back to the test: a turn that goes on keeps the body's frame
 // record when the body left it as it was, and otherwise drops and makes it again; bodies that
 // declare, break, continue or return run as the table runs them.
