@@ -144,12 +144,19 @@ void CPhysicsBody::initNetChannels()
 
 void CPhysicsBody::sendNetworkState(float)
 {
-  if (!m_pWorld || m_pWorld->getNetMode() == 0)
+  if (!m_pWorld || m_pWorld->getNetMode() == 0 || !isAttached())
     return;
   writePositionPacket(*getWriteState());
   writeAnimationPacket(m_WriteState->m_Animation);
   writeInfoPacket();
   writeCommandPacket(m_Commands);
+}
+
+void CPhysicsBody::restartSentMotion()
+{
+  const SWorldState& state = *getWriteState();
+  m_Intake.m_Velocity = state.m_Velocity;
+  m_Intake.m_AngularVelocity = state.m_AngularVelocity;
 }
 
 void CPhysicsBody::writePositionPacket(SWorldState& state)

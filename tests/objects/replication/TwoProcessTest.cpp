@@ -26,6 +26,7 @@
 #include <numbers>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using namespace SimulationSystem;
 using ReplicationTest::CCircleBody;
@@ -244,6 +245,44 @@ TEST_F(TwoProcessTest, ServerBodyGroupAndClientMessageReachTheOtherSide)
   saved = m_World.beginPause();
   body->setCommandMonitor(nullptr);
   m_World.endPause(saved);
+}
+
+// Nobody received the values the owners set before the client came: each body's reach the client
+// that joins afterwards, its rate-sent argument and command too.
+TEST_F(TwoProcessTest, AClientJoiningLateSeesTheValuesEveryBodySetBefore)
+{
+  startServer();
+  std::vector<CCircleBody*> bodies;
+  for (int i = 0; i < 3; ++i)
+  {
+    bodies.push_back(dynamic_cast<CCircleBody*>(m_World.createObject(CIRCLE_PATH, 0, nullptr)));
+    ASSERT_NE(bodies.back(), nullptr);
+    bodies.back()->m_bSetValues = true;
+  }
+  // Well past the steps on which the values were due to go out.
+  for (CCircleBody* body : bodies)
+    ASSERT_TRUE(waitFor([body] { return body->m_iSetTick >= 0 && body->m_iSteps > body->m_iSetTick + 30; }));
+
+  CPeerProcess client;
+  ASSERT_TRUE(connectClient(client));
+  for (CCircleBody* body : bodies)
+  {
+    client.send("body " + std::to_string(body->getId()));
+    const std::string report = client.expect("body ", 20000);
+    ASSERT_FALSE(report.empty()) << "no replica of server body " << body->getId();
+    SCOPED_TRACE(report);
+    std::istringstream fields(report.substr(5));
+    double maxError = -1;
+    int argumentTick = -1, commandTick = -1;
+    unsigned health = 0;
+    fields >> maxError >> argumentTick >> commandTick >> health;
+    EXPECT_GE(maxError, 0.0);
+    EXPECT_LT(maxError, 0.5);
+    EXPECT_GE(argumentTick, 0);
+    EXPECT_GE(commandTick, 0);
+    EXPECT_EQ(health, CCircleBody::HALF_HEALTH);
+  }
+  client.send("quit");
 }
 
 TEST_F(TwoProcessTest, AHitOnAServerBodyReachesTheClientsHealthWithinTenSteps)
