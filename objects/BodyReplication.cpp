@@ -144,7 +144,7 @@ void CPhysicsBody::initNetChannels()
 
 void CPhysicsBody::sendNetworkState(float)
 {
-  if (!m_pWorld || m_pWorld->getNetMode() == 0 || !isAttached())
+  if (!m_pWorld || m_pWorld->getNetMode() == 0)
     return;
   writePositionPacket(*getWriteState());
   writeAnimationPacket(m_WriteState->m_Animation);
