@@ -152,6 +152,13 @@ void CPhysicsBody::sendNetworkState(float)
   writeCommandPacket(m_Commands);
 }
 
+void CPhysicsBody::restartSentMotion()
+{
+  const SWorldState& state = *getWriteState();
+  m_Intake.m_Velocity = state.m_Velocity;
+  m_Intake.m_AngularVelocity = state.m_AngularVelocity;
+}
+
 void CPhysicsBody::writePositionPacket(SWorldState& state)
 {
   m_LastSentPosition = getWorldMatrix().getRow3(3);

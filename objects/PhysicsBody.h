@@ -188,8 +188,12 @@ public:
   // A replica that heard nothing for longer than this many seconds is inactive.
   static constexpr double NET_SILENCE_LIMIT = 8.0;
   void initNetChannels() override;
-  // The owner's packets of the frame; nothing in a single world.
+  // The owner's packets of the frame; nothing in a single world, nor before the object is attached
+  // to the network.
   virtual void sendNetworkState(float dt);
+  // The smoothed motion the position packet carries starts again from the body's motion: for
+  // writers that ran in no frame for a while.
+  void restartSentMotion();
   virtual void writePositionPacket(SWorldState& state);
   virtual void writeInfoPacket();
   virtual void writeAnimationPacket(const CQuickVector<SAnimationVal>& list);

@@ -286,6 +286,13 @@ void CSimulationThread::releaseClient()
   m_NetDelegates.clear();
 }
 
+bool CSimulationThread::hasNetReceivers() const
+{
+  if (m_NetMode == SNM_SINGLE)
+    return false;
+  return m_NetMode != SNM_SERVER || !m_Server || m_Server->getActiveRemoteCount() > 0;
+}
+
 void CSimulationThread::stopServer()
 {
   bool existed = m_Server != nullptr;

@@ -827,6 +827,9 @@ private:
   int steppedSlotCount() const { return m_uSteppedSlotsAt == m_uSlotMoves ? m_SteppedSlots.size() : 0; }
   void updateBodies(float dt);
   void postStepBodies(float dt);
+  // Whether any peer receives what the owners' writers send: a hub of this process knows its
+  // clients in other processes; a client's hub always holds the host.
+  bool hasNetReceivers() const;
   void limitDebris();
   // The matrices of the tree of the body at slot when its root stands later in the list, once.
   void propagateRootAhead(CPhysicsBody* body, int slot);
@@ -959,6 +962,7 @@ private:
   std::uint8_t m_ScriptErrors = 0;
   std::atomic<std::int32_t> m_Command{SCMD_IDLE};
   std::int32_t m_NetMode = SNM_SINGLE;
+  bool m_bNetSent = false; // the owners' writers ran in the last frame
   std::int32_t m_LocalCoalition = 0;
   std::uint8_t m_Params[PARAMS_SIZE] = {};
   std::atomic<std::int32_t> m_ParamSize{0};

@@ -82,16 +82,26 @@ bool wasSteppedAlone(const std::uint8_t* slots, int answered, int i, const CPhys
   return i < answered ? slots[i] != 0 : body.isSteppedAlone();
 }
 
+// An owner's writers. After frames that nobody received, its sent motion starts from its motion
+// now rather than from where the smoothing stopped.
+void sendState(CPhysicsBody& body, float dt, bool resumed)
+{
+  if (resumed)
+    body.restartSentMotion();
+  body.sendNetworkState(dt);
+}
+
 // The post-step of a body stepped alone: a root without children, without a shape to measure, a
-// store, whose enabled change is the base's, called directly. True when it sent its state.
-bool postStepStore(CPhysicsBody& body, float dt, bool sending)
+// store, whose enabled change is the base's, called directly. True when it sent its state. While
+// nothing is sent the enabled flag is not noted: the first frame sent again tells a change.
+bool postStepStore(CPhysicsBody& body, float dt, bool sending, bool resumed)
 {
   const bool enabled = body.isEnabledFast();
   if (enabled)
     body.propagateAlone();
-  if (!body.noteEnabled(enabled) || !sending)
+  if (!sending || !body.noteEnabled(enabled))
     return false;
-  body.sendNetworkState(dt);
+  sendState(body, dt, resumed);
   return true;
 }
 
@@ -427,8 +437,10 @@ void CSimulationThread::postStepBodies(float dt)
   // finished, and the bodies are finished in the list's order, as their packets go out.
   m_EarlyRoots.clear();
   // A body stepped alone (a store) sends through the body's own writer, which has nothing to send
-  // in a single world.
-  const bool sending = getNetMode() != SNM_SINGLE;
+  // in a single world. Nor does any writer run while nobody receives.
+  const bool sending = hasNetReceivers();
+  const bool resumed = sending && !m_bNetSent;
+  m_bNetSent = sending;
   int answered = steppedSlotCount();
   const int count = m_Bodies.size();
   for (int i = 0; i < count; ++i)
@@ -439,14 +451,14 @@ void CSimulationThread::postStepBodies(float dt)
       const int end = std::min(firstUnstepped(m_SteppedSlots, i + 1, answered), count);
       CPhysicsBody* const* bodies = m_Bodies.data();
       for (; i < end; ++i)
-        postStepStore(*bodies[i], dt, false);
+        postStepStore(*bodies[i], dt, false, false);
       --i;
       continue;
     }
     CPhysicsBody* body = m_Bodies[i];
     if (wasSteppedAlone(m_SteppedSlots.data(), answered, i, *body))
     {
-      if (postStepStore(*body, dt, sending))
+      if (postStepStore(*body, dt, sending, resumed))
         answered = steppedSlotCount();
       continue;
     }
@@ -460,8 +472,8 @@ void CSimulationThread::postStepBodies(float dt)
     const bool replica = body->isNetworkReplica();
     if (body->getMainShape() && (replica ? body->isNetworkActive() : root && body->isEnabled()))
       body->updateBoundingRadius(1);
-    if (!replica && body->checkEnabledChange())
-      body->sendNetworkState(dt);
+    if (!replica && sending && body->checkEnabledChange())
+      sendState(*body, dt, resumed);
     answered = steppedSlotCount();
   }
   for (CGameObject* object : m_Simulated)

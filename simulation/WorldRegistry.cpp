@@ -329,9 +329,9 @@ void CSimulationThread::unregisterObject(CGameObject* object)
     {
       m_Bodies[slot] = nullptr;
       m_ListHoles = true;
+      // The filed lists are rebuilt with the roots: taking one body out of the middle of a long
+      // list would move all after it.
       m_RootsStale = true;
-      if (isFiledInGrid(body->getObjectType()))
-        m_FiledBodies.remove(body);
       if (dynamic_cast<CPhysicsLink*>(body))
         --m_iLinks;
     }
@@ -478,13 +478,21 @@ void CSimulationThread::rebuildRootBodies()
 {
   m_RootBodies.clear();
   m_FiledRoots.clear();
+  m_FiledBodies.clear();
   for (CPhysicsBody* body : m_Bodies)
-    if (body && !body->getParentBody())
+  {
+    if (!body)
+      continue;
+    const bool filed = isFiledInGrid(body->getObjectType());
+    if (filed)
+      m_FiledBodies.push_back(body);
+    if (!body->getParentBody())
     {
       m_RootBodies.push_back(body);
-      if (isFiledInGrid(body->getObjectType()))
+      if (filed)
         m_FiledRoots.push_back(body);
     }
+  }
   m_RootsStale = false;
 }
 

@@ -211,7 +211,7 @@ void BM_HubFanOut(benchmark::State& state)
         return fail("a client could not join");
       first += mine;
     }
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(SETUP_BOUND_MS);
     while (hub.getNumActivClients() < clients && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (hub.getNumActivClients() < clients)

@@ -8,6 +8,9 @@
 namespace NetBenchLoad
 {
 constexpr int OBJECTS = 20;
+// Joining and activating may take this long: a hub run under an instrumenting tool answers slowly.
+// Only the setup waits so; the measurement does not.
+constexpr int SETUP_BOUND_MS = 120000;
 constexpr int TICK_MS = 20;
 constexpr std::size_t POSITION_BYTES = 40;
 constexpr std::size_t STATE_BYTES = 200;

@@ -57,7 +57,8 @@ public:
   CShapedBenchWorld() : CSimulationThread(nullptr, false, true) {}
 
   bool start() { return startSimulation(&m_Sounds, 1.0f); }
-  void onThread(const std::function<void()>& work) { runOnWorldThread(*this, m_Sounds.m_Runner, work); }
+  // False when the world never ran the work.
+  bool onThread(const std::function<void()>& work) { return runOnWorldThread(*this, m_Sounds.m_Runner, work); }
   void removeMarked() { removeDeletedObjects(); }
 
 private:
@@ -124,6 +125,14 @@ void perBody(benchmark::State& state, std::int64_t count)
     benchmark::Counter(double(state.iterations() * count), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// A timing of work the world never ran is no timing.
+bool ran(benchmark::State& state, bool done)
+{
+  if (!done)
+    state.SkipWithError("the world did not run the work");
+  return done;
+}
+
 bool ready(benchmark::State& state, SLoadedWorld& setup)
 {
   if (!setup.loaded)
@@ -162,13 +171,15 @@ void BM_CreateShapedBody(benchmark::State& state)
   for (auto _ : state)
   {
     double spent = 0.0;
-    setup.world->onThread([&] {
+    const bool done = setup.world->onThread([&] {
       const Clock::time_point start = Clock::now();
       std::vector<CGameObject*> made = create(*setup.world, count);
       spent = seconds(start);
       for (CGameObject* object : made)
         setup.world->removeObject(object);
     });
+    if (!ran(state, done))
+      break;
     state.SetIterationTime(spent);
   }
   perBody(state, count);
@@ -186,7 +197,7 @@ void BM_RemoveShapedBody(benchmark::State& state)
   for (auto _ : state)
   {
     double spent = 0.0;
-    setup.world->onThread([&] {
+    const bool done = setup.world->onThread([&] {
       std::vector<CGameObject*> made = create(*setup.world, count);
       if (pass)
         for (CGameObject* object : made)
@@ -199,6 +210,8 @@ void BM_RemoveShapedBody(benchmark::State& state)
           setup.world->removeObject(object);
       spent = seconds(start);
     });
+    if (!ran(state, done))
+      break;
     state.SetIterationTime(spent);
   }
   perBody(state, count);
@@ -229,11 +242,13 @@ void BM_ShapedBodyReference(benchmark::State& state)
   for (auto _ : state)
   {
     double spent = 0.0;
-    setup.world->onThread([&] {
+    const bool done = setup.world->onThread([&] {
       const Clock::time_point start = Clock::now();
       round();
       spent = seconds(start);
     });
+    if (!ran(state, done))
+      break;
     state.SetIterationTime(spent);
   }
   perBody(state, count);
@@ -245,5 +260,5 @@ BENCHMARK(BM_RemoveShapedBody)
   ->ArgNames({"bodies", "pass"})
   ->UseManualTime()
   ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ShapedBodyReference)->Arg(1000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShapedBodyReference)->Arg(1000)->Arg(10000)->Arg(30000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
 } // namespace

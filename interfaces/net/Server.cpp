@@ -532,6 +532,8 @@ void CServer::handleActivate(SPeer& peer)
     return;
   peer.m_iState = PEER_ACTIVE;
   ++m_iActive;
+  if (peer.m_bCountedRemote)
+    ++m_iActiveRemote;
   peer.m_bReplaying = true;
   peer.m_uReplayNext = 0;
   replay(peer);
@@ -1091,7 +1093,11 @@ void CServer::removeClosed()
     closePeerSocket(peer);
     int index = peer.m_iIndex;
     if (peer.m_iState == PEER_ACTIVE)
+    {
       --m_iActive;
+      if (peer.m_bCountedRemote)
+        --m_iActiveRemote;
+    }
     if (peer.m_bCountedRemote)
       --m_iRemoteCount;
     if (index >= 0 && m_ByIndex[std::size_t(index)] == &peer)

@@ -75,6 +75,8 @@ public:
   bool isStarted() const { return m_iListen >= 0; }
   std::string getMyIp() const;
   int getNumActivClients() const { return m_iActive.load(); }
+  // Active clients in other processes: those that receive the host's objects. Any thread.
+  int getActiveRemoteCount() const { return m_iActiveRemote.load(std::memory_order_relaxed); }
   // Objects of this type id (the mission object's, say) are taken only from the host (index 0),
   // so no client can make the host create a second one. Any thread, any time.
   void addHostOnlyType(std::uint32_t typeId);
@@ -161,6 +163,7 @@ private:
   int m_iRemoteCount = 0;
   int m_iNextIndex = 1;
   std::atomic<int> m_iActive{0};
+  std::atomic<int> m_iActiveRemote{0};
   std::vector<std::unique_ptr<SPeer>> m_Peers;
   std::vector<SPeer*> m_ByIndex;
   // Latest reliable state per (GID << 16 | slot), as the frame sent to clients.

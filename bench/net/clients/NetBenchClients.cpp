@@ -53,7 +53,7 @@ public:
   {
     sockaddr_in hub{};
     NetSocket::resolve("127.0.0.1", tcpPort, hub);
-    m_iTcp = NetSocket::connectTcp(hub, 3000);
+    m_iTcp = NetSocket::connectTcp(hub, SETUP_BOUND_MS);
     if (m_iTcp < 0)
       return false;
     std::vector<std::uint8_t> body;
@@ -61,7 +61,7 @@ public:
       return false;
     std::vector<std::uint8_t> out;
     encodeJoin(out, SNetJoin());
-    NetSocket::sendAll(m_iTcp, out.data(), out.size(), 3000);
+    NetSocket::sendAll(m_iTcp, out.data(), out.size(), SETUP_BOUND_MS);
     if (!readFrame(body) || body[0] != NETMSG_WELCOME)
       return false;
     CNetReader in(body.data() + 1, body.size() - 1);
@@ -77,7 +77,7 @@ public:
     bool acknowledged = false;
     std::vector<std::uint8_t> bind;
     encodeUdpHeader(bind, {NETUDP_BIND, m_uIndex, m_uToken});
-    for (int tries = 0; tries < 100 && !acknowledged; ++tries)
+    for (int tries = 0; tries < SETUP_BOUND_MS / 20 && !acknowledged; ++tries)
     {
       ::send(m_iUdp, bind.data(), bind.size(), 0);
       std::uint8_t reply[64];
@@ -92,7 +92,7 @@ public:
     }
     out.clear();
     encodeSmall(out, NETMSG_ACTIVATE);
-    return acknowledged && NetSocket::sendAll(m_iTcp, out.data(), out.size(), 3000);
+    return acknowledged && NetSocket::sendAll(m_iTcp, out.data(), out.size(), SETUP_BOUND_MS);
   }
 
   void tick(int tickNumber)
@@ -204,7 +204,7 @@ private:
 
   bool readFrame(std::vector<std::uint8_t>& body)
   {
-    for (int round = 0; round < 300; ++round)
+    for (int round = 0; round < SETUP_BOUND_MS / 10; ++round)
     {
       const std::uint8_t* data = nullptr;
       std::size_t size = 0;

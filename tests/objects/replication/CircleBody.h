@@ -52,6 +52,7 @@ public:
   void simulate(float step) override
   {
     CPhysicsBody::simulate(step);
+    m_iSteps = m_UpdateCount;
     // Set just before a send step of both rates, so the wait is the network's.
     if (m_bSetValues && m_iSetTick < 0 && m_UpdateCount % 10 == 0)
     {
@@ -87,6 +88,7 @@ public:
 
   std::atomic<bool> m_bSetValues{false};
   std::atomic<int> m_iSetTick{-1};
+  std::atomic<int> m_iSteps{0}; // the owner's step count
   std::atomic<int> m_iActiveSteps{0};
   std::atomic<double> m_fMaxError{0.0};
   std::atomic<int> m_iArgumentTick{-1};

@@ -26,6 +26,7 @@
 #include <numbers>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using namespace SimulationSystem;
 using ReplicationTest::CCircleBody;
@@ -124,6 +125,24 @@ private:
   short m_iOldIndex = -1;
 };
 
+// The client's line about its replica of a circling body: "body <max error> <argument tick>
+// <command tick> <health>".
+struct SBodyReport
+{
+  double m_fMaxError = -1;
+  int m_iArgumentTick = -1;
+  int m_iCommandTick = -1;
+  unsigned m_uHealth = 0;
+};
+
+SBodyReport readBodyReport(const std::string& report)
+{
+  SBodyReport read;
+  std::istringstream fields(report.substr(5));
+  fields >> read.m_fMaxError >> read.m_iArgumentTick >> read.m_iCommandTick >> read.m_uHealth;
+  return read;
+}
+
 class TwoProcessTest : public ::testing::Test
 {
 protected:
@@ -198,16 +217,12 @@ TEST_F(TwoProcessTest, ServerBodyGroupAndClientMessageReachTheOtherSide)
   const std::string report = client.expect("body ", 20000);
   ASSERT_FALSE(report.empty()) << "no replica of the server body";
   SCOPED_TRACE(report + ", set on owner step " + std::to_string(body->m_iSetTick));
-  std::istringstream fields(report.substr(5));
-  double maxError = -1;
-  int argumentTick = -1, commandTick = -1;
-  unsigned health = 0;
-  fields >> maxError >> argumentTick >> commandTick >> health;
-  EXPECT_LT(maxError, 0.5);
-  EXPECT_GE(maxError, 0.0);
-  EXPECT_LE(argumentTick - body->m_iSetTick, 10);
-  EXPECT_LE(commandTick - body->m_iSetTick, 10);
-  EXPECT_EQ(health, CCircleBody::HALF_HEALTH);
+  const SBodyReport replica = readBodyReport(report);
+  EXPECT_LT(replica.m_fMaxError, 0.5);
+  EXPECT_GE(replica.m_fMaxError, 0.0);
+  EXPECT_LE(replica.m_iArgumentTick - body->m_iSetTick, 10);
+  EXPECT_LE(replica.m_iCommandTick - body->m_iSetTick, 10);
+  EXPECT_EQ(replica.m_uHealth, CCircleBody::HALF_HEALTH);
 
   client.send("group " + std::to_string(group->getId()) + " 3");
   EXPECT_EQ(client.expect("group ", 10000), "group 3 " + std::to_string((90 << 10) | 0));
@@ -244,6 +259,40 @@ TEST_F(TwoProcessTest, ServerBodyGroupAndClientMessageReachTheOtherSide)
   saved = m_World.beginPause();
   body->setCommandMonitor(nullptr);
   m_World.endPause(saved);
+}
+
+// Nobody received the values the owners set before the client came: each body's reach the client
+// that joins afterwards, its rate-sent argument and command too.
+TEST_F(TwoProcessTest, AClientJoiningLateSeesTheValuesEveryBodySetBefore)
+{
+  startServer();
+  std::vector<CCircleBody*> bodies;
+  for (int i = 0; i < 3; ++i)
+  {
+    bodies.push_back(dynamic_cast<CCircleBody*>(m_World.createObject(CIRCLE_PATH, 0, nullptr)));
+    ASSERT_NE(bodies.back(), nullptr);
+    bodies.back()->m_bSetValues = true;
+  }
+  // Well past the steps on which the values were due to go out.
+  for (CCircleBody* body : bodies)
+    ASSERT_TRUE(waitFor([body] { return body->m_iSetTick >= 0 && body->m_iSteps > body->m_iSetTick + 30; }));
+
+  CPeerProcess client;
+  ASSERT_TRUE(connectClient(client));
+  for (CCircleBody* body : bodies)
+  {
+    client.send("body " + std::to_string(body->getId()));
+    const std::string report = client.expect("body ", 20000);
+    ASSERT_FALSE(report.empty()) << "no replica of server body " << body->getId();
+    SCOPED_TRACE(report);
+    const SBodyReport replica = readBodyReport(report);
+    EXPECT_GE(replica.m_fMaxError, 0.0);
+    EXPECT_LT(replica.m_fMaxError, 0.5);
+    EXPECT_GE(replica.m_iArgumentTick, 0);
+    EXPECT_GE(replica.m_iCommandTick, 0);
+    EXPECT_EQ(replica.m_uHealth, CCircleBody::HALF_HEALTH);
+  }
+  client.send("quit");
 }
 
 TEST_F(TwoProcessTest, AHitOnAServerBodyReachesTheClientsHealthWithinTenSteps)
