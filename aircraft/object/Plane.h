@@ -1150,8 +1150,6 @@ private:
   void checkGunSlots();
   // The model name the part lookup reports with: the class name, unreported, without a flight model.
   const char* lookupModelName() const;
-  // The item of a part's convex name, −1 when the map lacks it.
-  std::int32_t findGunPart(const char* name) const;
   // The gun's ammunition index in the current payload variant (−1: none).
   std::int32_t gunAmmunitionIndex(int gun) const;
   TVK::RESULT reportGunIndex(int line, const char* method, int gun) const;
@@ -1267,6 +1265,7 @@ private:
   // A repair phase's items: whether one needs work, and the work for its progress v.
   bool repairItemNeeds(std::uint8_t phase, int item);
   void repairItemWork(std::uint8_t phase, int item, double v);
+  // The flight model's oxygen flow, l/min; 0 without an oxygen system.
   float getOxygenFlow() const;
   // Reports a text that does not fit; true when it fits.
   bool fitsText(const char* key, const char* text, std::size_t limit) const;
@@ -1313,7 +1312,7 @@ private:
   void hitAccessPanels(const char* part);
   void hitOxygen(const char* part, std::uint32_t hits, double energy);
   TVK::RESULT hitTurboSuperchargers(const char* part, double energy);
-  // Index of the named part whose convex has that name, −1 when none.
+  // The item of a part's convex name, −1 when the map lacks it.
   std::int32_t findPartIndex(const char* convex) const;
   // The convex of that name in the main collision bounds, or null.
   const void* findMainConvex(const char* name) const;
