@@ -121,7 +121,7 @@ void CPlane::pilotControlsStep(double dt)
   flightControlsStep(dt, controls);
   multiEnginesControl(dt, controls);
   gearFlapsAndBrakesControl(controls);
-  if (m_Release.m_uPilotControlMode == CONTROL_AI && m_dCabinOxygenLevel == FULL_CABIN_OXYGEN && m_pAeroplane &&
+  if (m_Release.m_uPilotControlMode == CONTROL_AI && m_Comfort.getCabinOxygenLevel() == FULL_CABIN_OXYGEN && m_pAeroplane &&
       !m_pAeroplane->getOpenCanopyCommand())
     pilot->switchCanopyCommand();
   else

@@ -10,6 +10,7 @@
 #include "aircraft/controls/PilotControlsState.h"
 #include "aircraft/object/AeroplaneFragment.h"
 #include "aircraft/object/PlaneRecords.h"
+#include "aircraft/object/CrewComfort.h"
 #include "aircraft/object/PlaneStepState.h"
 #include "aircraft/network/NetImageState.h"
 #include "aircraft/systems/CockpitIndicators.h"
@@ -598,11 +599,11 @@ public:
   double getFlightModelTime() const { return m_dFlightModelTime; }
   bool isPlayerAboard() const { return m_bPlayerAboard; }
   bool isWrecked() const { return m_bWrecked; }
-  bool isGogglesOn() const { return m_bGogglesOn; }
-  bool isOxygenMaskOn() const { return m_bOxygenMaskOn; }
-  bool isBlinkerOn() const { return m_bBlinker; }
-  double getAntiGSuitPressure() const override { return m_dAntiGSuitPressure; }
-  double getCabinOxygenLevel() const { return m_dCabinOxygenLevel; }
+  bool isGogglesOn() const { return m_Comfort.isGogglesOn(); }
+  bool isOxygenMaskOn() const { return m_Comfort.isOxygenMaskOn(); }
+  bool isBlinkerOn() const { return m_Comfort.isBlinkerOn(); }
+  double getAntiGSuitPressure() const override { return m_Comfort.getAntiGSuitPressure(); }
+  double getCabinOxygenLevel() const { return m_Comfort.getCabinOxygenLevel(); }
   const SPlaneOptions& getOptions() const { return m_Options; }
   const SCargoState& getCargoState() const { return m_Cargo; }
   const SFuelTankRecord& getFuelTankRecord(int index) const { return m_FuelTanks[index]; }
@@ -734,7 +735,7 @@ public:
   // into position when given.
   void calcGunMuzzleVelocity(double velocity[3], int coordinate, float speed, double position[3]) const;
   int getTotalGunRounds() const;
-  double getAntiGSuitEffect() const { return m_bAntiGSuitSupport ? m_dAntiGSuitPressure : 0.0; }
+  double getAntiGSuitEffect() const { return m_bAntiGSuitSupport ? m_Comfort.getAntiGSuitPressure() : 0.0; }
   std::uint8_t getReFuelState() const { return m_RefuelState; }
   std::uint8_t getReArmState() const { return m_RearmState; }
   std::uint8_t getRePairState() const { return m_RepairState; }
@@ -1374,23 +1375,13 @@ private:
   bool m_abAssistOptions[ASSIST_OPTIONS] = {};
   float m_missionAngles[3] = {};
   float m_fInitialSpeedInAir = 0.0f;
-  bool m_bGogglesOn = false;
-  bool m_bOxygenMaskOn = false;
   bool m_bEngageable = false;
   bool m_bAutopilotAllowed = false;
   CDepartedPilot m_DepartedPilot;
   // The per-step flag of the pilot-presence step, read by the input-axis check.
   bool m_bPilotPresenceChecked = false;
   std::int32_t m_iInfoFlagsCounter = 0;
-  double m_dBlinkerTimer = 0.0;
-  bool m_bBlinker = false;
-  SWearTimer m_Goggles;
-  SWearTimer m_OxygenMask;
-  bool m_bOxygenMaskReason = false;
-  // A network image runs the goggles step only when its preprocessing enabled it.
-  bool m_bNetGogglesEnabled = false;
-  double m_dAntiGSuitPressure = 0.0;
-  double m_dCabinOxygenLevel = 0.0;
+  CCrewComfort m_Comfort;
   double m_dFFBPeaks[2] = {};
   double m_dTelemetryTimer = 0.0;
   bool m_bTelemetrySet = false;
