@@ -12,6 +12,7 @@
 #include "aircraft/object/PlaneRecords.h"
 #include "aircraft/object/CrewComfort.h"
 #include "aircraft/object/PlaneStepState.h"
+#include "aircraft/systems/MaintenanceState.h"
 #include "aircraft/network/NetImageState.h"
 #include "aircraft/systems/CockpitIndicators.h"
 #include "aircraft/systems/GunFiringState.h"
@@ -525,18 +526,18 @@ public:
   float getReFuelFlow() const { return m_fReFuelFlow; }
   float getBombHolderReArmTime() const { return m_fBombHolderReArmTime; }
   // The rearm phase: turrets rearm while it is the turrets' stage.
-  std::uint8_t getReArmStage() const override { return m_RearmPhase; }
+  std::uint8_t getReArmStage() const override { return m_Maintenance.m_RearmPhase; }
   void removeCanopy() override;
   std::int32_t getPayloadVariant() const { return m_iPayloadVariant; }
   float getParallaxDistance() const { return m_fParallaxDistance; }
-  std::uint32_t getRequestedMaintenance() const { return m_uRequestedMaintenance; }
+  std::uint32_t getRequestedMaintenance() const { return m_Maintenance.m_uRequestedMaintenance; }
   // Service states: 0 not offered, 1 the engines forbid it, 2 waiting for the pilot's request,
   // 3 active, 4 not needed or done.
-  std::uint8_t getRefuelState() const { return m_RefuelState; }
-  std::uint8_t getRearmState() const { return m_RearmState; }
-  std::uint8_t getRepairState() const { return m_RepairState; }
-  bool isRefuelRequested() const { return m_bRefuelRequested; }
-  bool isRearmRequested() const { return m_bRearmRequested; }
+  std::uint8_t getRefuelState() const { return m_Maintenance.m_RefuelState; }
+  std::uint8_t getRearmState() const { return m_Maintenance.m_RearmState; }
+  std::uint8_t getRepairState() const { return m_Maintenance.m_RepairState; }
+  bool isRefuelRequested() const { return m_Maintenance.m_bRefuelRequested; }
+  bool isRearmRequested() const { return m_Maintenance.m_bRearmRequested; }
   // Maintenance (aircraft/systems/PlaneMaintenance.cpp): 0 while a word is offered, 5 without one.
   std::int32_t updateMaintenanceStatus(double dt);
   bool checkConditionsForMaintain();
@@ -551,7 +552,7 @@ public:
   bool isTurretNeedToReArm();
   TVK::RESULT reArm(double rate, double dt);
   TVK::RESULT gunUnLoading(int gun);
-  std::int32_t getRearmIndex() const { return m_iRearmIndex; }
+  std::int32_t getRearmIndex() const { return m_Maintenance.m_iRearmIndex; }
   // Guns left in service go idle again, so a later rearm can cock and reload them.
   void clearRearmProgress();
   bool needRearm();
@@ -577,8 +578,8 @@ public:
   // Repair (aircraft/systems/PlaneRepair.cpp): one step of the phase list at the rate.
   TVK::RESULT rePair(double rate, double dt);
   void resetRepair();
-  std::uint8_t getRepairPhase() const { return m_RepairPhase; }
-  std::int32_t getRepairIndex() const { return m_iRepairIndex; }
+  std::uint8_t getRepairPhase() const { return m_Maintenance.m_RepairPhase; }
+  std::int32_t getRepairIndex() const { return m_Maintenance.m_iRepairIndex; }
   const SMoveDeviator* getSnowTrail() const { return m_pSnowTrail.get(); }
   const SFlareStore* getFlareStore() const { return m_pFlareStore.get(); }
   bool isFlareDisabled() const { return m_bFlareDisabled; }
@@ -736,9 +737,9 @@ public:
   void calcGunMuzzleVelocity(double velocity[3], int coordinate, float speed, double position[3]) const;
   int getTotalGunRounds() const;
   double getAntiGSuitEffect() const { return m_bAntiGSuitSupport ? m_Comfort.getAntiGSuitPressure() : 0.0; }
-  std::uint8_t getReFuelState() const { return m_RefuelState; }
-  std::uint8_t getReArmState() const { return m_RearmState; }
-  std::uint8_t getRePairState() const { return m_RepairState; }
+  std::uint8_t getReFuelState() const { return m_Maintenance.m_RefuelState; }
+  std::uint8_t getReArmState() const { return m_Maintenance.m_RearmState; }
+  std::uint8_t getRePairState() const { return m_Maintenance.m_RepairState; }
   // 0 for an effect id the pipeline's effect map lacks.
   float getFuelSystemEffectIntensity(std::int32_t effect) const;
   // Queues a configuration path of an object to attach at the site (the mission's turret
@@ -1508,20 +1509,7 @@ private:
   mutable const IBatchAllocator* m_pBatchAllocator = nullptr;
   mutable bool m_bBatchAllocatorLooked = false;
 
-  // Maintenance.
-  std::uint32_t m_uRequestedMaintenance = 0;
-  std::uint8_t m_RefuelState = 0;
-  std::uint8_t m_RearmState = 0;
-  std::uint8_t m_RepairState = 0;
-  bool m_bRefuelRequested = false;
-  bool m_bRearmRequested = false;
-  // 0 not started, 1 guns, 2 turrets and crew, 3 containers, 4 bombs, 5 rockets.
-  std::uint8_t m_RearmPhase = 0;
-  std::int32_t m_iRearmIndex = 0;
-  double m_dRearmTime = 0.0;
-  std::uint8_t m_RepairPhase = 0;
-  std::int32_t m_iRepairIndex = 0;
-  double m_dRepairTime = 0.0;
+  SMaintenanceState m_Maintenance;
 
   // Wall-clock start times (seconds) of force feedback and the technical chat.
   double m_dStartTimes[2] = {};
