@@ -121,13 +121,13 @@ void CPlane::pilotControlsStep(double dt)
   flightControlsStep(dt, controls);
   multiEnginesControl(dt, controls);
   gearFlapsAndBrakesControl(controls);
-  if (m_Release.m_uPilotControlMode == CONTROL_AI && m_dCabinOxygenLevel == FULL_CABIN_OXYGEN && m_pAeroplane &&
+  if (m_Release.m_uPilotControlMode == CONTROL_AI && m_Comfort.getCabinOxygenLevel() == FULL_CABIN_OXYGEN && m_pAeroplane &&
       !m_pAeroplane->getOpenCanopyCommand())
     pilot->switchCanopyCommand();
   else
     forEachControlPress(controls, CTRL_CANOPY, [pilot] { pilot->switchCanopyCommand(); });
   if ((justPressed(controls.byte(CTRL_REMOVE_CANOPY)) || justPressed(controls.byte(CTRL_REMOVE_CANOPY_OTHER))) &&
-      m_RepairPhase == 0)
+      m_Maintenance.m_RepairPhase == 0)
     pilot->removeCanopyCommand();
   lightsControl(controls);
   if (m_bPlayerAboard)
@@ -145,8 +145,11 @@ void CPlane::pilotControlsStep(double dt)
   rocketsControl(controls);
   forEachControlPress(controls, CTRL_ATTACK_SIREN, [pilot] { pilot->switchAttackSirenCommand(); });
   fuelControlsStep(controls);
-  forEachControlPress(controls, CTRL_REFUEL_REQUEST, [this] { m_bRefuelRequested = !m_bRefuelRequested; });
-  forEachControlPress(controls, CTRL_REARM_REQUEST, [this] { m_bRearmRequested = !m_bRearmRequested; });
+  SMaintenanceState& maintenance = m_Maintenance;
+  forEachControlPress(controls, CTRL_REFUEL_REQUEST,
+                      [&maintenance] { maintenance.m_bRefuelRequested = !maintenance.m_bRefuelRequested; });
+  forEachControlPress(controls, CTRL_REARM_REQUEST,
+                      [&maintenance] { maintenance.m_bRearmRequested = !maintenance.m_bRearmRequested; });
   gunnerOrdersStep(controls);
   if (m_bPlayerAboard)
     FOR_TEST_switchDMAnimationTestMode(controls);

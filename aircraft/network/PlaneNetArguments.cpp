@@ -204,14 +204,12 @@ void CPlane::netPlayerAboard()
 
 void CPlane::netGogglesAndMask(double dt)
 {
-  if (!m_bNetGogglesEnabled)
+  if (!m_Comfort.isNetGogglesEnabled())
   {
     std::int32_t word = 0;
     if (!getCommandRaw(NET_CMD_STATE, word) || !getCommandRaw(NET_CMD_ENGINES, word))
       return;
-    m_bNetGogglesEnabled = true;
-    m_bGogglesOn = checkReasonToPutOnProtectiveGlasses();
-    m_bOxygenMaskOn = m_bOxygenMaskReason;
+    m_Comfort.enableNetGoggles(checkReasonToPutOnProtectiveGlasses());
   }
   updateGoggles(dt);
   updateOxygenMask(dt);
@@ -247,7 +245,7 @@ void CPlane::receiveNetArguments(CCommandMap& arguments)
 {
   if (!isNetworkReplica())
     return;
-  m_bBlinker = netBit(netBits(NET_CMD_STATE), NET_ARGUMENTS_BLINKER_BIT);
+  m_Comfort.setBlinker(netBit(netBits(NET_CMD_STATE), NET_ARGUMENTS_BLINKER_BIT));
   CControlled::receiveNetArguments(arguments);
   CTacticalCodeAnimator::updateFromCommands(arguments);
   if (!isNetworkActive() || !m_Net.m_bGunsInitialised || !m_pAeroplane)

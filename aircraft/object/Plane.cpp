@@ -251,11 +251,11 @@ void CPlane::receiveObjectMessage(std::int32_t sender, const SObjectMessage& mes
 
 std::uint32_t CPlane::filterMaintenance(std::uint32_t mask)
 {
-  m_uRequestedMaintenance = mask;
+  m_Maintenance.m_uRequestedMaintenance = mask;
   if (mask == 0)
     return mask;
   // The rearm slot only while rearming runs.
-  if (m_RearmState != 3)
+  if (m_Maintenance.m_RearmState != 3)
     mask &= ~0xF00u;
   if (!checkConditionsForMaintain())
     mask &= ~0xF0u;

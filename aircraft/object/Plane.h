@@ -10,7 +10,9 @@
 #include "aircraft/controls/PilotControlsState.h"
 #include "aircraft/object/AeroplaneFragment.h"
 #include "aircraft/object/PlaneRecords.h"
+#include "aircraft/object/CrewComfort.h"
 #include "aircraft/object/PlaneStepState.h"
+#include "aircraft/systems/MaintenanceState.h"
 #include "aircraft/network/NetImageState.h"
 #include "aircraft/systems/CockpitIndicators.h"
 #include "aircraft/systems/GunFiringState.h"
@@ -526,18 +528,18 @@ public:
   float getReFuelFlow() const { return m_fReFuelFlow; }
   float getBombHolderReArmTime() const { return m_fBombHolderReArmTime; }
   // The rearm phase: turrets rearm while it is the turrets' stage.
-  std::uint8_t getReArmStage() const override { return m_RearmPhase; }
+  std::uint8_t getReArmStage() const override { return m_Maintenance.m_RearmPhase; }
   void removeCanopy() override;
   std::int32_t getPayloadVariant() const { return m_iPayloadVariant; }
   float getParallaxDistance() const { return m_fParallaxDistance; }
-  std::uint32_t getRequestedMaintenance() const { return m_uRequestedMaintenance; }
+  std::uint32_t getRequestedMaintenance() const { return m_Maintenance.m_uRequestedMaintenance; }
   // Service states: 0 not offered, 1 the engines forbid it, 2 waiting for the pilot's request,
   // 3 active, 4 not needed or done.
-  std::uint8_t getRefuelState() const { return m_RefuelState; }
-  std::uint8_t getRearmState() const { return m_RearmState; }
-  std::uint8_t getRepairState() const { return m_RepairState; }
-  bool isRefuelRequested() const { return m_bRefuelRequested; }
-  bool isRearmRequested() const { return m_bRearmRequested; }
+  std::uint8_t getRefuelState() const { return m_Maintenance.m_RefuelState; }
+  std::uint8_t getRearmState() const { return m_Maintenance.m_RearmState; }
+  std::uint8_t getRepairState() const { return m_Maintenance.m_RepairState; }
+  bool isRefuelRequested() const { return m_Maintenance.m_bRefuelRequested; }
+  bool isRearmRequested() const { return m_Maintenance.m_bRearmRequested; }
   // Maintenance (aircraft/systems/PlaneMaintenance.cpp): 0 while a word is offered, 5 without one.
   std::int32_t updateMaintenanceStatus(double dt);
   bool checkConditionsForMaintain();
@@ -552,7 +554,7 @@ public:
   bool isTurretNeedToReArm();
   TVK::RESULT reArm(double rate, double dt);
   TVK::RESULT gunUnLoading(int gun);
-  std::int32_t getRearmIndex() const { return m_iRearmIndex; }
+  std::int32_t getRearmIndex() const { return m_Maintenance.m_iRearmIndex; }
   // Guns left in service go idle again, so a later rearm can cock and reload them.
   void clearRearmProgress();
   bool needRearm();
@@ -578,8 +580,8 @@ public:
   // Repair (aircraft/systems/PlaneRepair.cpp): one step of the phase list at the rate.
   TVK::RESULT rePair(double rate, double dt);
   void resetRepair();
-  std::uint8_t getRepairPhase() const { return m_RepairPhase; }
-  std::int32_t getRepairIndex() const { return m_iRepairIndex; }
+  std::uint8_t getRepairPhase() const { return m_Maintenance.m_RepairPhase; }
+  std::int32_t getRepairIndex() const { return m_Maintenance.m_iRepairIndex; }
   const SMoveDeviator* getSnowTrail() const { return m_pSnowTrail.get(); }
   const SFlareStore* getFlareStore() const { return m_pFlareStore.get(); }
   bool isFlareDisabled() const { return m_bFlareDisabled; }
@@ -600,11 +602,11 @@ public:
   double getFlightModelTime() const { return m_dFlightModelTime; }
   bool isPlayerAboard() const { return m_bPlayerAboard; }
   bool isWrecked() const { return m_bWrecked; }
-  bool isGogglesOn() const { return m_bGogglesOn; }
-  bool isOxygenMaskOn() const { return m_bOxygenMaskOn; }
-  bool isBlinkerOn() const { return m_bBlinker; }
-  double getAntiGSuitPressure() const override { return m_dAntiGSuitPressure; }
-  double getCabinOxygenLevel() const { return m_dCabinOxygenLevel; }
+  bool isGogglesOn() const { return m_Comfort.isGogglesOn(); }
+  bool isOxygenMaskOn() const { return m_Comfort.isOxygenMaskOn(); }
+  bool isBlinkerOn() const { return m_Comfort.isBlinkerOn(); }
+  double getAntiGSuitPressure() const override { return m_Comfort.getAntiGSuitPressure(); }
+  double getCabinOxygenLevel() const { return m_Comfort.getCabinOxygenLevel(); }
   const SPlaneOptions& getOptions() const { return m_Options; }
   const SCargoState& getCargoState() const { return m_Cargo; }
   const SFuelTankRecord& getFuelTankRecord(int index) const { return m_FuelTanks[index]; }
@@ -736,10 +738,10 @@ public:
   // into position when given.
   void calcGunMuzzleVelocity(double velocity[3], int coordinate, float speed, double position[3]) const;
   int getTotalGunRounds() const;
-  double getAntiGSuitEffect() const { return m_bAntiGSuitSupport ? m_dAntiGSuitPressure : 0.0; }
-  std::uint8_t getReFuelState() const { return m_RefuelState; }
-  std::uint8_t getReArmState() const { return m_RearmState; }
-  std::uint8_t getRePairState() const { return m_RepairState; }
+  double getAntiGSuitEffect() const { return m_bAntiGSuitSupport ? m_Comfort.getAntiGSuitPressure() : 0.0; }
+  std::uint8_t getReFuelState() const { return m_Maintenance.m_RefuelState; }
+  std::uint8_t getReArmState() const { return m_Maintenance.m_RearmState; }
+  std::uint8_t getRePairState() const { return m_Maintenance.m_RepairState; }
   // 0 for an effect id the pipeline's effect map lacks.
   float getFuelSystemEffectIntensity(std::int32_t effect) const;
   // Queues a configuration path of an object to attach at the site (the mission's turret
@@ -1152,8 +1154,6 @@ private:
   void checkGunSlots();
   // The model name the part lookup reports with: the class name, unreported, without a flight model.
   const char* lookupModelName() const;
-  // The item of a part's convex name, −1 when the map lacks it.
-  std::int32_t findGunPart(const char* name) const;
   // The gun's ammunition index in the current payload variant (−1: none).
   std::int32_t gunAmmunitionIndex(int gun) const;
   TVK::RESULT reportGunIndex(int line, const char* method, int gun) const;
@@ -1269,6 +1269,7 @@ private:
   // A repair phase's items: whether one needs work, and the work for its progress v.
   bool repairItemNeeds(std::uint8_t phase, int item);
   void repairItemWork(std::uint8_t phase, int item, double v);
+  // The flight model's oxygen flow, l/min; 0 without an oxygen system.
   float getOxygenFlow() const;
   // Reports a text that does not fit; true when it fits.
   bool fitsText(const char* key, const char* text, std::size_t limit) const;
@@ -1315,7 +1316,7 @@ private:
   void hitAccessPanels(const char* part);
   void hitOxygen(const char* part, std::uint32_t hits, double energy);
   TVK::RESULT hitTurboSuperchargers(const char* part, double energy);
-  // Index of the named part whose convex has that name, −1 when none.
+  // The item of a part's convex name, −1 when the map lacks it.
   std::int32_t findPartIndex(const char* convex) const;
   // The convex of that name in the main collision bounds, or null.
   const void* findMainConvex(const char* name) const;
@@ -1377,23 +1378,13 @@ private:
   bool m_abAssistOptions[ASSIST_OPTIONS] = {};
   float m_missionAngles[3] = {};
   float m_fInitialSpeedInAir = 0.0f;
-  bool m_bGogglesOn = false;
-  bool m_bOxygenMaskOn = false;
   bool m_bEngageable = false;
   bool m_bAutopilotAllowed = false;
   CDepartedPilot m_DepartedPilot;
   // The per-step flag of the pilot-presence step, read by the input-axis check.
   bool m_bPilotPresenceChecked = false;
   std::int32_t m_iInfoFlagsCounter = 0;
-  double m_dBlinkerTimer = 0.0;
-  bool m_bBlinker = false;
-  SWearTimer m_Goggles;
-  SWearTimer m_OxygenMask;
-  bool m_bOxygenMaskReason = false;
-  // A network image runs the goggles step only when its preprocessing enabled it.
-  bool m_bNetGogglesEnabled = false;
-  double m_dAntiGSuitPressure = 0.0;
-  double m_dCabinOxygenLevel = 0.0;
+  CCrewComfort m_Comfort;
   double m_dFFBPeaks[2] = {};
   double m_dTelemetryTimer = 0.0;
   bool m_bTelemetrySet = false;
@@ -1520,20 +1511,7 @@ private:
   mutable const IBatchAllocator* m_pBatchAllocator = nullptr;
   mutable bool m_bBatchAllocatorLooked = false;
 
-  // Maintenance.
-  std::uint32_t m_uRequestedMaintenance = 0;
-  std::uint8_t m_RefuelState = 0;
-  std::uint8_t m_RearmState = 0;
-  std::uint8_t m_RepairState = 0;
-  bool m_bRefuelRequested = false;
-  bool m_bRearmRequested = false;
-  // 0 not started, 1 guns, 2 turrets and crew, 3 containers, 4 bombs, 5 rockets.
-  std::uint8_t m_RearmPhase = 0;
-  std::int32_t m_iRearmIndex = 0;
-  double m_dRearmTime = 0.0;
-  std::uint8_t m_RepairPhase = 0;
-  std::int32_t m_iRepairIndex = 0;
-  double m_dRepairTime = 0.0;
+  SMaintenanceState m_Maintenance;
 
   // Wall-clock start times (seconds) of force feedback and the technical chat.
   double m_dStartTimes[2] = {};

@@ -36,12 +36,6 @@ constexpr double SIREN_ON_RPM = 3.0;
 constexpr double SIREN_OFF_RPM = 2.0;
 constexpr double SIREN_WAIL_PERIOD = 1.0 / 35.0;
 constexpr double SIREN_LEVEL_RATE = 130.0;
-constexpr double BLINKER_PERIOD = 20.0;
-constexpr double ANTI_G_THRESHOLD = 1.7;
-constexpr double ANTI_G_GAIN = 0.2;
-constexpr double ANTI_G_PSI = 5.0;
-constexpr double CABIN_OXYGEN_RISE = 5.0;
-constexpr double CABIN_OXYGEN_FALL = 1.0 / (1.0 / 60.0);
 constexpr std::int32_t RADIO_OFF = -1;
 constexpr std::int32_t RADIO_CHANNELS[2] = {101, 201};
 
@@ -51,40 +45,14 @@ void setBit(CPhysicsBody& body, std::int32_t command, std::uint32_t bit, bool on
 }
 } // namespace
 
-void SWearTimer::step(bool reason, double dt, bool& on)
-{
-  if (reason)
-    m_dTimer = m_dTimer < 0.0 ? 0.0 : m_dTimer + dt;
-  else if (m_dTimer > 0.0)
-  {
-    // The reason went: start counting down from here on the next step.
-    m_dTimer = 0.0;
-    return;
-  }
-  else
-    m_dTimer -= dt;
-  if (m_dTimer > SWITCH_TIME)
-    on = true;
-  else if (m_dTimer < -SWITCH_TIME)
-    on = false;
-}
-
 void CPlane::updateCrewComfort(double dt)
 {
   updateSirens(dt);
   radioEquipmentSimulate();
   if (m_bAntiGSuitSupport && m_pAeroplane)
-  {
-    // Never below 0: the suit does not pull.
-    const double share = TVK::CMathematics::limitValue((m_pAeroplane->m_dNy - ANTI_G_THRESHOLD) * ANTI_G_GAIN, 0.0, 1.0);
-    const double target = share * TVK::g_LbfSqInToKgSqCm * ANTI_G_PSI * TVK::g_AtToPascals / TVK::g_HgToPascals;
-    TVK::CAperiodicFilter::aperiodicIncrement(
-      m_dAntiGSuitPressure, target, double(TVK::CAperiodicFilter::s_fAperiodicFilterStandardTimeConstantRate), dt);
-  }
+    m_Comfort.stepAntiGSuit(m_pAeroplane->m_dNy, dt);
   setBit(*this, CMD_ENGINE_STATE, OXYGEN_SUPPLY_BIT, isOxygenSupplied(), 2);
-  const bool supplied = getCabinOxygen() > 0.0f;
-  TVK::CLinearFilter::linearIncrement(m_dCabinOxygenLevel, supplied ? 1.0 : 0.0,
-                                      supplied ? CABIN_OXYGEN_RISE : CABIN_OXYGEN_FALL, dt, false);
+  m_Comfort.stepCabinOxygen(getCabinOxygen() > 0.0f, dt);
   updateGoggles(dt);
   updateOxygenMask(dt);
   updateCrewArmor(dt);
@@ -131,16 +99,16 @@ void CPlane::updateSirens(double dt)
 
 void CPlane::updateGoggles(double dt)
 {
-  if (isNetworkReplica() && !m_bNetGogglesEnabled)
+  if (isNetworkReplica() && !m_Comfort.isNetGogglesEnabled())
     return;
-  m_Goggles.step(checkReasonToPutOnProtectiveGlasses(), dt, m_bGogglesOn);
-  setBit(*this, CMD_WEAR, 0x01, m_bGogglesOn, 0);
+  m_Comfort.stepGoggles(checkReasonToPutOnProtectiveGlasses(), dt);
+  setBit(*this, CMD_WEAR, 0x01, m_Comfort.isGogglesOn(), 0);
 }
 
 void CPlane::updateOxygenMask(double dt)
 {
-  m_OxygenMask.step(m_bOxygenMaskReason, dt, m_bOxygenMaskOn);
-  setBit(*this, CMD_WEAR, 0x02, m_bOxygenMaskOn, 0);
+  m_Comfort.stepOxygenMask(dt);
+  setBit(*this, CMD_WEAR, 0x02, m_Comfort.isOxygenMaskOn(), 0);
 }
 
 void CPlane::updateBlinker(double dt)
@@ -149,16 +117,11 @@ void CPlane::updateBlinker(double dt)
   {
     std::int32_t state = 0;
     getCommandValue(CMD_ENGINE_STATE, &state);
-    m_bBlinker = (std::uint32_t(state) & BLINKER_BIT) != 0;
+    m_Comfort.setBlinker((std::uint32_t(state) & BLINKER_BIT) != 0);
     return;
   }
-  m_dBlinkerTimer += dt;
-  if (m_dBlinkerTimer >= BLINKER_PERIOD)
-  {
-    m_dBlinkerTimer = 0.0;
-    m_bBlinker = !m_bBlinker;
-  }
-  setBit(*this, CMD_ENGINE_STATE, BLINKER_BIT, m_bBlinker, 2);
+  m_Comfort.stepBlinker(dt);
+  setBit(*this, CMD_ENGINE_STATE, BLINKER_BIT, m_Comfort.isBlinkerOn(), 2);
 }
 
 void CPlane::radioEquipmentSimulate()

@@ -1,19 +1,7 @@
-// =================================================================================================
-// PLACEHOLDERS: the steps of the on-board systems and of later aircraft issues that the owner's
-// step calls, in its order. Each does nothing, answers "nothing happened", or (where marked) does
-// the least the step needs, until its issue fills it: the cargo unloading condition; the radio's
-// ambient flag; the command monitor's group queries.
-// =================================================================================================
+// What the owner's step asks of systems this server does not model: the cargo unloading
+// condition never holds, the radio is always audible, and with no aircraft group monitor the
+// aircraft neither leads a group nor shares one (info-flag bits 0x02 and 0x04 stay clear).
 #include "aircraft/object/Plane.h"
-#include "aircraft/systems/PlaneControlValues.h"
-
-#include "interfaces/flightmodel/Aeroplane.h"
-#include "interfaces/flightmodel/Engine.h"
-#include "interfaces/flightmodel/Airscrew.h"
-#include "interfaces/flightmodel/PistonEngine.h"
-#include "interfaces/flightmodel/PulseJetEngine.h"
-#include "interfaces/flightmodel/Starter.h"
-#include "interfaces/flightmodel/TurboJetEngine.h"
 
 namespace SimulationSystem
 {
@@ -36,5 +24,4 @@ bool CPlane::hasSharedGroup() const
 {
   return false;
 }
-
 } // namespace SimulationSystem

@@ -200,7 +200,7 @@ bool CPlane::setPosition(double x, double y, double z)
   }
   else
     placeOnGround(position, m_startMode == 1 ? 2 : m_bHotEngine ? 1 : 0);
-  m_bGogglesOn = m_startMode != 2;
+  m_Comfort.setGogglesOn(m_startMode != 2);
   checkReSetTrimmersControl(true);
   reSetAdjustableStabilizerControl();
   takeFlightModelPose();

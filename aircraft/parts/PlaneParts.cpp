@@ -67,6 +67,14 @@ bool CPlane::getPlanePart(const char* convexName, SPlanePartValue& value) const
   return getPlanePartByConvexName(lookupModelName(), m_CollisionMap, convexName, value);
 }
 
+std::int32_t CPlane::findPartIndex(const char* convex) const
+{
+  if (!convex || !*convex)
+    return -1;
+  SPlanePartValue value;
+  return getPlanePartByConvexName(lookupModelName(), m_CollisionMap, convex, value) ? value.m_iItemIdx : -1;
+}
+
 const char* CPlane::lookupModelName() const
 {
   return m_pAeroplane ? m_pAeroplane->getModelName().c_str() : getClassName();

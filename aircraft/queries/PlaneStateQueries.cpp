@@ -277,7 +277,7 @@ float CPlane::getOptimalTurnCASAtAltitude(float altitude) const
 void CPlane::removeCanopy()
 {
   // Not at a repair service: the canopy is not thrown off an aircraft being worked on.
-  if (m_pAeroplane && m_RepairState == 0)
+  if (m_pAeroplane && m_Maintenance.m_RepairState == 0)
     m_pAeroplane->removeCanopyCommand();
 }
 

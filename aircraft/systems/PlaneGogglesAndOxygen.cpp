@@ -42,6 +42,12 @@ bool CPlane::isOxygenSupplied()
   return oxygen && oxygen->getOxygenFlow() > 0.0;
 }
 
+float CPlane::getOxygenFlow() const
+{
+  const TVK::COxygenSystem* oxygen = m_pAeroplane ? m_pAeroplane->getPointerToOxygenSystem() : nullptr;
+  return oxygen ? float(oxygen->getOxygenFlow()) : 0.0f;
+}
+
 // A client's aircraft publishes its supply in the engine-state command.
 float CPlane::getOxygenSupply()
 {

@@ -65,17 +65,6 @@ std::int32_t readArgIdx(const CFGVARIABLE& variable)
   gunAssertion(__LINE__, GUN_METHOD);
   return -1;
 }
-
-// The elevation (degrees) of the table file at a distance and height; 0 when the file or the
-// lookup fails.
-double tableElevation(const char* path, double distance, double height)
-{
-  auto table = std::make_unique<SFiringTable>();
-  double elevation = 0.0, time = 0.0;
-  if (!table->load(path) || !table->lookup(distance, height, elevation, time))
-    return 0.0;
-  return elevation;
-}
 } // namespace
 
 void CPlane::initGuns()
@@ -276,7 +265,7 @@ void CPlane::readGunBlock(CFGREADER* block, SPlaneGun& gun, TVK::SCarriagePerfor
       continue;
     switch (id)
     {
-    case 0: gun.m_iAttachToPart = findGunPart(v.text(0)); break;
+    case 0: gun.m_iAttachToPart = findPartIndex(v.text(0)); break;
     case 1: copyFixedText(gun.m_sDamageConvex, v.text(0)); break;
     case 2:
       gun.m_dProbabilityOfHit = v.getDouble(0);
@@ -416,7 +405,7 @@ void CPlane::readSynchronizer(CFGREADER* block, TVK::CGun& gun)
 
 void CPlane::readAmmunitionPlace(CFGREADER* block, SPlaneGun& gun)
 {
-  gun.m_iAmmunitionAttachToPart = findGunPart(block->GetVarString("AmmunitionAttachToPart", ""));
+  gun.m_iAmmunitionAttachToPart = findPartIndex(block->GetVarString("AmmunitionAttachToPart", ""));
   double position[3] = {};
   if (const CFGVARIABLE* v = block->GetVar("AmmunitionPosition", 3))
     readVector(*v, position, 3);
@@ -424,14 +413,6 @@ void CPlane::readAmmunitionPlace(CFGREADER* block, SPlaneGun& gun)
   if (gun.m_iAmmunitionAttachToPart >= 0 &&
       m_pAeroplane->calcPosition_icsByPosition_acs(gun.m_iAmmunitionAttachToPart, TVK::CVector3D(position), out) == 0)
     out.toArray(gun.m_AmmunitionPosition);
-}
-
-std::int32_t CPlane::findGunPart(const char* name) const
-{
-  if (!name || !*name)
-    return -1;
-  SPlanePartValue value;
-  return getPlanePartByConvexName(lookupModelName(), m_CollisionMap, name, value) ? value.m_iItemIdx : -1;
 }
 
 TVK::RESULT CPlane::reportGunIndex(int line, const char* method, int gun) const
@@ -472,7 +453,13 @@ TVK::RESULT CPlane::initGunsParallax()
       continue;
     }
     const int bullet = std::clamp(gun.m_iBulletIndex, 0, SGunAmmunition::BULLETS - 1);
-    const char* table = m_GunAmmunitions[ammunition].m_FiringTablePath[bullet];
+    auto table = std::make_unique<SFiringTable>();
+    const bool loaded = table->load(m_GunAmmunitions[ammunition].m_FiringTablePath[bullet]);
+    if (!loaded)
+      TVK::CDebugInfo::errorMessage(TVK::RESULT_MISSING_OBJECT, 1, 1, __LINE__, PARALLAX_METHOD,
+                                    "Can not get the ballistics spreadsheet for bullet \"%s\"!\niGun %i\niGunAmmunIdx = "
+                                    "%i\nAirplane model name: \"%s\"",
+                                    m_GunAmmunitions[ammunition].m_BulletPath[bullet], i, ammunition, getModelName());
     TVK::CVector3D position;
     m_pAeroplane->calcPosition_acsByPosition_ics(gun.m_iAttachToPart, gun.m_pCurrentPosition->getPosition(), position);
     const double dx = m_GunsightPosition[0] - position.x + m_fParallaxDistance;
@@ -486,7 +473,10 @@ TVK::RESULT CPlane::initGunsParallax()
                                     i, dx, getModelName());
       continue;
     }
-    const double elevation = tableElevation(table, std::sqrt(dx * dx + dz * dz), dy);
+    // The elevation is 0 without a table or a row that reaches the point.
+    double elevation = 0.0, time = 0.0;
+    if (!loaded || !table->lookup(std::sqrt(dx * dx + dz * dz), dy, elevation, time))
+      elevation = 0.0;
     TVK::CStaticObject aimed;
     aimed.setPosition(position);
     aimed.getOrientation().setYaw(std::atan(dz / dx));

@@ -87,11 +87,11 @@ bool CPlane::needSeekForMaintain()
 
 std::int32_t CPlane::updateMaintenanceStatus(double dt)
 {
-  const std::uint32_t word = m_uRequestedMaintenance;
+  const std::uint32_t word = m_Maintenance.m_uRequestedMaintenance;
   if (word == 0)
   {
-    m_RefuelState = m_RearmState = m_RepairState = 0;
-    m_bRefuelRequested = m_bRearmRequested = false;
+    m_Maintenance.m_RefuelState = m_Maintenance.m_RearmState = m_Maintenance.m_RepairState = 0;
+    m_Maintenance.m_bRefuelRequested = m_Maintenance.m_bRearmRequested = false;
     clearRearmProgress();
     resetRepair();
     return TVK::RESULT_NOTHING_TO_DO;
@@ -108,21 +108,21 @@ std::int32_t CPlane::updateMaintenanceStatus(double dt)
   else
     TVK::CDebugInfo::errorMessage(TVK::RESULT_MISSING_OBJECT, 1, 1, __LINE__, METHOD, FUEL_SYSTEM_MISSING,
                                   getModelName());
-  m_RefuelState = serviceState(word, SLOT_REFUEL, allowed, fuelNeeded, m_bRefuelRequested);
-  if (m_RefuelState == 3)
+  m_Maintenance.m_RefuelState = serviceState(word, SLOT_REFUEL, allowed, fuelNeeded, m_Maintenance.m_bRefuelRequested);
+  if (m_Maintenance.m_RefuelState == 3)
     reFuel(maintenanceRateFactor(word, SLOT_REFUEL), dt);
   else
-    m_bRefuelRequested = false;
-  m_RearmState = serviceState(word, SLOT_REARM, allowed, needRearm(), m_bRearmRequested);
-  if (m_RearmState == 3)
+    m_Maintenance.m_bRefuelRequested = false;
+  m_Maintenance.m_RearmState = serviceState(word, SLOT_REARM, allowed, needRearm(), m_Maintenance.m_bRearmRequested);
+  if (m_Maintenance.m_RearmState == 3)
     reArm(maintenanceRateFactor(word, SLOT_REARM), dt);
   else
   {
-    m_bRearmRequested = false;
+    m_Maintenance.m_bRearmRequested = false;
     clearRearmProgress();
   }
-  m_RepairState = serviceState(word, SLOT_REPAIR, allowed, isNeedToRepair(), true);
-  if (m_RepairState == 3)
+  m_Maintenance.m_RepairState = serviceState(word, SLOT_REPAIR, allowed, isNeedToRepair(), true);
+  if (m_Maintenance.m_RepairState == 3)
     rePair(maintenanceRateFactor(word, SLOT_REPAIR), dt);
   else
     resetRepair();
@@ -144,8 +144,8 @@ TVK::RESULT CPlane::reFuel(double rate, double dt)
 {
   constexpr const char* METHOD = "SimulationSystem::CPlane::reFuel";
   const auto stop = [this] {
-    m_bRefuelRequested = false;
-    m_RefuelState = 0;
+    m_Maintenance.m_bRefuelRequested = false;
+    m_Maintenance.m_RefuelState = 0;
   };
   if (!(rate > 0.0))
   {
@@ -174,8 +174,8 @@ TVK::RESULT CPlane::reFuel(double rate, double dt)
   if (next >= capacity)
   {
     next = capacity;
-    m_bRefuelRequested = false;
-    m_RefuelState = 4;
+    m_Maintenance.m_bRefuelRequested = false;
+    m_Maintenance.m_RefuelState = 4;
   }
   if (pipeline)
     pipeline->filling(next - amount);

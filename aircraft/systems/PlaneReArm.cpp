@@ -166,9 +166,9 @@ TVK::RESULT CPlane::gunUnLoading(int gun)
 
 void CPlane::clearRearmProgress()
 {
-  m_RearmPhase = 0;
-  m_iRearmIndex = 0;
-  m_dRearmTime = 0.0;
+  m_Maintenance.m_RearmPhase = 0;
+  m_Maintenance.m_iRearmIndex = 0;
+  m_Maintenance.m_dRearmTime = 0.0;
   for (SPlaneGun& g : m_Guns)
     if (g.m_iServiceState == GUN_REARMING)
       g.m_iServiceState = GUN_IDLE;
@@ -178,9 +178,9 @@ TVK::RESULT CPlane::reArm(double rate, double dt)
 {
   if (!(rate > 0.0))
   {
-    m_bRearmRequested = false;
+    m_Maintenance.m_bRearmRequested = false;
     clearRearmProgress();
-    m_RearmState = 0;
+    m_Maintenance.m_RearmState = 0;
     return TVK::CDebugInfo::errorMessage(TVK::RESULT_BAD_INPUT, 1, 1, __LINE__, "SimulationSystem::CPlane::reArm",
                                          "Rate of reArm <= 0!\nrate = %f\nAirplane model name: \"%s\"", rate,
                                          getModelName());
@@ -188,83 +188,84 @@ TVK::RESULT CPlane::reArm(double rate, double dt)
   // Each finished item hands the rest of the step on to the next one.
   for (;;)
   {
-    if (m_RearmPhase == 0)
+    if (m_Maintenance.m_RearmPhase == 0)
     {
-      m_RearmPhase = PHASE_GUNS;
-      m_dRearmTime = 0.0;
+      m_Maintenance.m_RearmPhase = PHASE_GUNS;
+      m_Maintenance.m_dRearmTime = 0.0;
       continue;
     }
-    if (m_RearmPhase == PHASE_GUNS)
+    if (m_Maintenance.m_RearmPhase == PHASE_GUNS)
     {
-      while (m_iRearmIndex < MAX_GUNS && isGunNeedToReArm(m_iRearmIndex) != TVK::RESULT_OK)
-        ++m_iRearmIndex;
-      if (m_iRearmIndex >= MAX_GUNS)
+      while (m_Maintenance.m_iRearmIndex < MAX_GUNS && isGunNeedToReArm(m_Maintenance.m_iRearmIndex) != TVK::RESULT_OK)
+        ++m_Maintenance.m_iRearmIndex;
+      if (m_Maintenance.m_iRearmIndex >= MAX_GUNS)
       {
-        m_RearmPhase = PHASE_TURRETS;
-        m_iRearmIndex = 0;
-        m_dRearmTime = 0.0;
+        m_Maintenance.m_RearmPhase = PHASE_TURRETS;
+        m_Maintenance.m_iRearmIndex = 0;
+        m_Maintenance.m_dRearmTime = 0.0;
         continue;
       }
-      SPlaneGun& g = m_Guns[m_iRearmIndex];
+      SPlaneGun& g = m_Guns[m_Maintenance.m_iRearmIndex];
       if (g.m_iServiceState == GUN_IDLE)
         g.m_iServiceState = GUN_REARMING;
       else if (g.m_iServiceState != GUN_REARMING)
         return TVK::RESULT_OK;
-      m_dRearmTime += rate * dt;
-      if (m_dRearmTime > 0.5 * g.m_dReArmTime)
-        gunUnLoading(m_iRearmIndex);
-      if (m_dRearmTime <= g.m_dReArmTime - TVK::g_NQ)
+      m_Maintenance.m_dRearmTime += rate * dt;
+      if (m_Maintenance.m_dRearmTime > 0.5 * g.m_dReArmTime)
+        gunUnLoading(m_Maintenance.m_iRearmIndex);
+      if (m_Maintenance.m_dRearmTime <= g.m_dReArmTime - TVK::g_NQ)
         return TVK::RESULT_OK;
       // A gun that could not be loaded is not cocked and still needs rearming.
-      if (gunLoading(m_iRearmIndex, 0) == TVK::RESULT_OK)
-        gunCockingCommand(m_iRearmIndex);
+      if (gunLoading(m_Maintenance.m_iRearmIndex, 0) == TVK::RESULT_OK)
+        gunCockingCommand(m_Maintenance.m_iRearmIndex);
       g.m_iServiceState = GUN_IDLE;
-      ++m_iRearmIndex;
-      m_dRearmTime = 0.0;
+      ++m_Maintenance.m_iRearmIndex;
+      m_Maintenance.m_dRearmTime = 0.0;
       continue;
     }
-    if (m_RearmPhase == PHASE_TURRETS)
+    if (m_Maintenance.m_RearmPhase == PHASE_TURRETS)
     {
       // The index keeps how many still wait, the time how long that number stood still.
       const SBoardRearm board = boardRearm(*this);
-      if (board.m_iWaiting != m_iRearmIndex)
+      if (board.m_iWaiting != m_Maintenance.m_iRearmIndex)
       {
-        m_iRearmIndex = board.m_iWaiting;
-        m_dRearmTime = 0.0;
+        m_Maintenance.m_iRearmIndex = board.m_iWaiting;
+        m_Maintenance.m_dRearmTime = 0.0;
       }
       else
-        m_dRearmTime += rate * dt;
-      if (board.m_iWaiting > 0 && m_dRearmTime < TURRET_WAIT_TIMES * board.m_dSlowest)
+        m_Maintenance.m_dRearmTime += rate * dt;
+      if (board.m_iWaiting > 0 && m_Maintenance.m_dRearmTime < TURRET_WAIT_TIMES * board.m_dSlowest)
         return TVK::RESULT_OK;
-      m_RearmPhase = PHASE_CONTAINERS;
-      m_iRearmIndex = 0;
-      m_dRearmTime = 0.0;
+      m_Maintenance.m_RearmPhase = PHASE_CONTAINERS;
+      m_Maintenance.m_iRearmIndex = 0;
+      m_Maintenance.m_dRearmTime = 0.0;
       continue;
     }
-    const std::int32_t kind = holderKindOfPhase(m_RearmPhase);
-    while (m_iRearmIndex < MAX_BOMB_HOLDERS && (m_BombHolders[m_iRearmIndex].m_iKind != kind ||
-                                                isBombHolderNeedToReArm(m_iRearmIndex) != TVK::RESULT_OK))
-      ++m_iRearmIndex;
-    if (m_iRearmIndex < MAX_BOMB_HOLDERS)
+    const std::int32_t kind = holderKindOfPhase(m_Maintenance.m_RearmPhase);
+    while (m_Maintenance.m_iRearmIndex < MAX_BOMB_HOLDERS &&
+           (m_BombHolders[m_Maintenance.m_iRearmIndex].m_iKind != kind ||
+            isBombHolderNeedToReArm(m_Maintenance.m_iRearmIndex) != TVK::RESULT_OK))
+      ++m_Maintenance.m_iRearmIndex;
+    if (m_Maintenance.m_iRearmIndex < MAX_BOMB_HOLDERS)
     {
-      m_dRearmTime += rate * dt;
-      if (m_dRearmTime <= double(m_fBombHolderReArmTime))
+      m_Maintenance.m_dRearmTime += rate * dt;
+      if (m_Maintenance.m_dRearmTime <= double(m_fBombHolderReArmTime))
         return TVK::RESULT_OK;
-      m_BombHolders[m_iRearmIndex].m_fReloadTimer = SBombHolder::FIRST_RELOAD;
-      ++m_iRearmIndex;
-      m_dRearmTime = 0.0;
+      m_BombHolders[m_Maintenance.m_iRearmIndex].m_fReloadTimer = SBombHolder::FIRST_RELOAD;
+      ++m_Maintenance.m_iRearmIndex;
+      m_Maintenance.m_dRearmTime = 0.0;
       continue;
     }
-    m_iRearmIndex = 0;
-    m_dRearmTime = 0.0;
-    if (m_RearmPhase < PHASE_ROCKETS)
+    m_Maintenance.m_iRearmIndex = 0;
+    m_Maintenance.m_dRearmTime = 0.0;
+    if (m_Maintenance.m_RearmPhase < PHASE_ROCKETS)
     {
-      ++m_RearmPhase;
+      ++m_Maintenance.m_RearmPhase;
       continue;
     }
-    m_bRearmRequested = false;
-    m_RearmPhase = 0;
-    m_RearmState = 4;
+    m_Maintenance.m_bRearmRequested = false;
+    m_Maintenance.m_RearmPhase = 0;
+    m_Maintenance.m_RearmState = 4;
     return TVK::RESULT_OK;
   }
 }

@@ -77,9 +77,9 @@ void sealRadiators(SPlaneRadiator (&slots)[CPlane::RADIATOR_SLOTS], int engine, 
 
 void CPlane::resetRepair()
 {
-  m_RepairPhase = RPS_NONE;
-  m_iRepairIndex = 0;
-  m_dRepairTime = 0.0;
+  m_Maintenance.m_RepairPhase = RPS_NONE;
+  m_Maintenance.m_iRepairIndex = 0;
+  m_Maintenance.m_dRepairTime = 0.0;
   if (m_pAeroplane)
     m_pAeroplane->setRepairStatus(0, 0);
 }
@@ -213,7 +213,7 @@ TVK::RESULT CPlane::rePair(double rate, double dt)
   if (!(rate > 0.0))
   {
     resetRepair();
-    m_RepairState = 0;
+    m_Maintenance.m_RepairState = 0;
     return TVK::CDebugInfo::errorMessage(TVK::RESULT_BAD_INPUT, 1, 1, __LINE__, METHOD,
                                          "Rate of repair <= 0!\nrate = %f\nAirplane model name: \"%s\"", rate,
                                          getModelName());
@@ -222,27 +222,27 @@ TVK::RESULT CPlane::rePair(double rate, double dt)
     return TVK::RESULT_NOTHING_TO_DO;
   // A fire breaking out sends the repair back to fire fighting; asked once a step, so a fire the
   // fire phase cannot put out does not keep the step turning.
-  if (isOnFire() && m_RepairPhase != RPS_FIRE)
+  if (isOnFire() && m_Maintenance.m_RepairPhase != RPS_FIRE)
   {
-    m_RepairPhase = RPS_FIRE;
-    m_iRepairIndex = 0;
-    m_dRepairTime = 0.0;
+    m_Maintenance.m_RepairPhase = RPS_FIRE;
+    m_Maintenance.m_iRepairIndex = 0;
+    m_Maintenance.m_dRepairTime = 0.0;
   }
-  if (m_RepairPhase == RPS_NONE)
-    m_RepairPhase = isOnFire() ? RPS_FIRE : RPS_GEAR;
+  if (m_Maintenance.m_RepairPhase == RPS_NONE)
+    m_Maintenance.m_RepairPhase = isOnFire() ? RPS_FIRE : RPS_GEAR;
   const double c = rate * dt;
   const int items = repairItemCount();
   const int engines = std::min(m_nEngines, int(MAX_ENGINES));
   for (;;)
   {
-    const std::uint8_t phase = m_RepairPhase;
+    const std::uint8_t phase = m_Maintenance.m_RepairPhase;
     if (phase > RPS_OXYGEN)
     {
       const TVK::RESULT reported =
         TVK::CDebugInfo::errorMessage(TVK::RESULT_OUT_OF_RANGE, 1, 1, __LINE__, METHOD,
                                       "Unknown RPS_Type!\n\nAirplane model name: \"%s\"", getModelName());
       resetRepair();
-      m_RepairState = 4;
+      m_Maintenance.m_RepairState = 4;
       return reported;
     }
     const double T = WEIGHTS[phase] * std::max(double(m_fRepairTime), 1.0) / WEIGHT_SUM;
@@ -307,47 +307,48 @@ TVK::RESULT CPlane::rePair(double rate, double dt)
       end = 1;
       break;
     }
-    m_iRepairIndex = std::max(m_iRepairIndex, first);
+    m_Maintenance.m_iRepairIndex = std::max(m_Maintenance.m_iRepairIndex, first);
     // An item in progress is worked to its end: its need may clear before v reaches 1.
-    while (m_iRepairIndex < end && m_dRepairTime <= 0.0 && !repairItemNeeds(phase, m_iRepairIndex))
-      ++m_iRepairIndex;
+    while (m_Maintenance.m_iRepairIndex < end && m_Maintenance.m_dRepairTime <= 0.0 &&
+           !repairItemNeeds(phase, m_Maintenance.m_iRepairIndex))
+      ++m_Maintenance.m_iRepairIndex;
     // The windscreen, the cockpit's last zone: its oil film drains at the zone's pace whatever the
     // service rate.
-    if (phase == RPS_COCKPIT && m_iRepairIndex == end - 1)
+    if (phase == RPS_COCKPIT && m_Maintenance.m_iRepairIndex == end - 1)
     {
       m_dOilFilm = std::max(m_dOilFilm - k * dt / T, 0.0);
       if (m_dOilFilm > 0.0)
       {
-        m_pAeroplane->setRepairStatus(phase, m_iRepairIndex);
+        m_pAeroplane->setRepairStatus(phase, m_Maintenance.m_iRepairIndex);
         return TVK::RESULT_OK;
       }
-      ++m_iRepairIndex;
+      ++m_Maintenance.m_iRepairIndex;
       continue;
     }
-    if (m_iRepairIndex < end)
+    if (m_Maintenance.m_iRepairIndex < end)
     {
-      m_dRepairTime += c;
-      const double v = std::min(spread * k * m_dRepairTime / T, 1.0);
-      repairItemWork(phase, m_iRepairIndex, v);
+      m_Maintenance.m_dRepairTime += c;
+      const double v = std::min(spread * k * m_Maintenance.m_dRepairTime / T, 1.0);
+      repairItemWork(phase, m_Maintenance.m_iRepairIndex, v);
       if (v < 1.0)
       {
-        m_pAeroplane->setRepairStatus(phase, m_iRepairIndex);
+        m_pAeroplane->setRepairStatus(phase, m_Maintenance.m_iRepairIndex);
         return TVK::RESULT_OK;
       }
-      ++m_iRepairIndex;
-      m_dRepairTime = 0.0;
+      ++m_Maintenance.m_iRepairIndex;
+      m_Maintenance.m_dRepairTime = 0.0;
       continue;
     }
     if (phase == RPS_FUEL && end > 0)
       if (TVK::CFuelSystem* fuel = m_pAeroplane->getPointerToFuelSystem(); fuel && fuel->isNeedToRepair())
         fuel->repair(1.0);
-    m_iRepairIndex = 0;
-    m_dRepairTime = 0.0;
-    m_RepairPhase = phase == RPS_FIRE ? std::uint8_t(RPS_GEAR) : nextPhase(phase);
-    if (m_RepairPhase == RPS_NONE)
+    m_Maintenance.m_iRepairIndex = 0;
+    m_Maintenance.m_dRepairTime = 0.0;
+    m_Maintenance.m_RepairPhase = phase == RPS_FIRE ? std::uint8_t(RPS_GEAR) : nextPhase(phase);
+    if (m_Maintenance.m_RepairPhase == RPS_NONE)
     {
       resetRepair();
-      m_RepairState = 4;
+      m_Maintenance.m_RepairState = 4;
       return TVK::RESULT_OK;
     }
   }

@@ -66,7 +66,7 @@ void CPlane::technochatMaintenance()
   STechnoChatReports& state = m_TechnoChat.m_Reports;
   int percent = 0, litres = 0;
   technochatFuel(percent, litres);
-  const std::uint8_t raw[3] = {m_RefuelState, m_RearmState, m_RepairState};
+  const std::uint8_t raw[3] = {m_Maintenance.m_RefuelState, m_Maintenance.m_RearmState, m_Maintenance.m_RepairState};
   bool offered = true, waiting = false;
   for (std::uint8_t r : raw)
     offered = offered && r <= 1, waiting = waiting || r == 1;
@@ -110,18 +110,18 @@ void CPlane::technochatMaintenance()
     case SERVICE_RUNNING:
     {
       chat.post(527 + k, 0.0f);
-      const std::uint8_t stage = m_RearmPhase;
+      const std::uint8_t stage = m_Maintenance.m_RearmPhase;
       chat.post(530 + k, k == REARM && stage >= 2 && stage <= 5 ? float(8 + stage) : 1.0f);
       if (k == REFUEL)
         fuel();
       if (k == REPAIR)
       {
-        const std::uint8_t item = m_RepairPhase;
+        const std::uint8_t item = m_Maintenance.m_RepairPhase;
         const bool multi = m_nEngines >= 2 && state.m_uRepairItem >= 5 && state.m_uRepairItem <= 10;
         if (item == state.m_uRepairItem)
         {
           if (multi)
-            chat.post(535, float(item + 11), float(m_iRepairIndex + 1));
+            chat.post(535, float(item + 11), float(m_Maintenance.m_iRepairIndex + 1));
           else
             chat.post(535, float(item));
         }
@@ -237,7 +237,7 @@ void CPlane::technochatGuns()
     chat.postOnce(574, reported.m_bDamaged, gun->m_bDamaged);
     if (gun->m_iRounds == 0)
     {
-      if (m_RearmState != 3)
+      if (m_Maintenance.m_RearmState != 3)
         chat.postOnce(575, reported.m_bEmpty, true);
     }
     else if (reported.m_bEmpty)

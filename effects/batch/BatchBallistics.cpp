@@ -1,11 +1,11 @@
 #include "effects/batch/BatchBallistics.h"
 
 #include "effects/batch/BatchFactory.h"
-#include "effects/batch/DragLaw.h"
 #include "effects/batch/ProjectileKeys.h"
 #include "interfaces/common/CfgReader.h"
 #include "interfaces/flightmodel/Atmosphere.h"
 #include "interfaces/flightmodel/Constants.h"
+#include "interfaces/flightmodel/DragLaw.h"
 #include "interfaces/flightmodel/Randomizer.h"
 #include "objects/ObjectWorld.h"
 #include "objects/StaticBody.h"
@@ -20,6 +20,9 @@ namespace SimulationSystem
 namespace
 {
 using TVK::BulletParameters;
+using TVK::dragOf;
+using TVK::INVERSE_SOUND_SPEED;
+using TVK::SDragLaw;
 using Record = SBatchProjectileRecord;
 
 constexpr float LEAST_MASS = 0.0002f;
@@ -256,32 +259,10 @@ bool CBatchBallistics::initFromConfig(CFGREADER* config)
 
 void CBatchBallistics::readBulletParameters(const CFGREADER& config)
 {
-  BulletParameters& p = m_Bullet;
-  p.m_bNoDirection = config.GetVarBoolean("NoDirecion", true);
-  p.m_bWind = config.GetVarBoolean("CalcWind", false);
-  p.m_fDefaultStartSpeed = config.GetVarFloat("DefaultStartSpeed", 745.0f);
-  p.m_fMaxDistance = config.GetVarFloat("MaxDistance", 10000.0f);
-  p.m_fMass = p.m_fInitialMass = config.GetVarFloat("Mass", 0.0113f);
-  p.m_fMassDegradation = config.GetVarFloat("MassDegradation", 0.0f);
-  p.m_iMassAnimation = config.GetVarInt("MassAnimation", 0);
-  p.m_iSizeArg = config.GetVarInt("SizeArg", 0);
-  p.m_fSizeArgValue = config.GetVarFloat("SizeArgVal", 0.0f);
-  p.m_iTracerLengthArg = config.GetVarInt("LenghtArg", 0);
-  p.m_fTracerLengthMinSpeed = config.GetVarFloat("LenghtArgMinValSpeed", 300.0f);
-  p.m_fTracerLengthMaxSpeed = config.GetVarFloat("LenghtArgMaxValSpeed", 1000.0f);
-  readDragKeys(p, config);
-  p.m_fTracerTime = config.GetVarFloat("TracerTime", 0.0f);
-  p.m_fTimeToDestroy = config.GetVarFloat("TimeToDestroy", 1.0f);
-  p.m_fFiring0 = config.GetVarFloat("Firing0", 0.0f);
-  p.m_fFiring1 = config.GetVarFloat("Firing1", 0.0f);
-  readPhaseKeys(p, config);
-  p.m_fArmDelayLeft = config.GetVarFloat("FuseArmDelay", 0.0f);
-  p.m_fHitDelay = config.GetVarFloat("HitDefaultDelay", 0.0f);
-  readEffectPaths(p, config);
-  TVK::CBullet::readArmorParameters(&config, true, 0, p.m_Armor, true);
-  p.m_fChangeDirectionMinPeriod = config.GetVarFloat("ChDirMinPeriod", 0.0f);
-  p.m_fChangeFrequency = config.GetVarFloat("ChFreq", 0.0f);
-  p.m_fChangeAmplitude = config.GetVarFloat("ChAmplitude", 0.0f);
+  readProjectileKeys(m_Bullet, config);
+  m_Bullet.m_iTracerLengthArg = config.GetVarInt("LenghtArg", 0);
+  m_Bullet.m_fTracerLengthMinSpeed = config.GetVarFloat("LenghtArgMinValSpeed", 300.0f);
+  m_Bullet.m_fTracerLengthMaxSpeed = config.GetVarFloat("LenghtArgMaxValSpeed", 1000.0f);
 }
 
 void CBatchBallistics::readHandlerKeys(const CFGREADER& config)

@@ -90,27 +90,27 @@ public:
   // A record of this machine the projectile pass tests: burst path left, not stopped, a mass.
   bool isLive(std::int32_t position) const;
 
-  // The hit hooks of the projectile pass.
+  // What the projectile pass asks of the class.
   static constexpr float ENTRY_RICOCHET = 1.0f;
   static constexpr float EXIT_RICOCHET = 1.5f;
   // A projectile that may be deflected at all.
-  virtual bool allowsRicochet() const { return m_iMaxRedirections > 0; }
-  virtual bool hasMaterialFilter() const { return false; }
-  virtual float getDepthThreshold() const { return m_fMinInjectionDepth; }
+  bool allowsRicochet() const { return m_iMaxRedirections > 0; }
+  bool hasMaterialFilter() const { return false; }
+  float getDepthThreshold() const { return m_fMinInjectionDepth; }
   // The ricochet chance of the contact: strength EXIT_RICOCHET asks about a surface being left,
   // any other about one being entered.
-  virtual bool testRicochet(SBatchProjectileRecord& record, const SBodyContact& hit, float strength);
-  virtual float getPenetrationDepth(const SBatchProjectileRecord& record) const { return getInjectionDepth(record); }
+  bool testRicochet(SBatchProjectileRecord& record, const SBodyContact& hit, float strength);
+  float getPenetrationDepth(const SBatchProjectileRecord& record) const { return getInjectionDepth(record); }
   // Energy lost through a thickness (m) at a speed (m/s).
-  virtual float getEnergyLoss(float thickness, float speed) const { return getPenetrationEnergyLoss(thickness, speed); }
+  float getEnergyLoss(float thickness, float speed) const { return getPenetrationEnergyLoss(thickness, speed); }
   // Stopped: stays at the position; else deflected there.
-  virtual void setState(SBatchProjectileRecord& record, const Vec3f& velocity, const Vec3d& position, bool stopped);
-  virtual void impactFirst(SBatchProjectileRecord& record, const SBodyContact& hit);
-  virtual void recordHitMark(SBatchProjectileRecord& record, const SBodyContact& hit);
-  virtual bool hasContinuation() const { return explodesInside(); }
+  void setState(SBatchProjectileRecord& record, const Vec3f& velocity, const Vec3d& position, bool stopped);
+  void impactFirst(SBatchProjectileRecord& record, const SBodyContact& hit);
+  void recordHitMark(SBatchProjectileRecord& record, const SBodyContact& hit);
+  bool hasContinuation() const { return explodesInside(); }
   // The hit explosion of the material, stopping the projectile as the class says.
-  virtual bool decideHit(SBatchProjectileRecord& record, std::int32_t material, const SBodyContact& hit,
-                         CPhysicsBody* body, std::uint8_t handlerByte);
+  bool decideHit(SBatchProjectileRecord& record, std::int32_t material, const SBodyContact& hit,
+                 CPhysicsBody* body, std::uint8_t handlerByte);
 
 private:
   // The drag and gravity of one record's coming flight step, worked out ahead.

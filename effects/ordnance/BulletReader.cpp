@@ -45,12 +45,6 @@ float readDegrees(const CFGREADER& block, const char* key, float fallback)
   return block.GetVarFloat(key, fallback) * DEGREES_TO_RADIANS;
 }
 
-constexpr SFloatKey MASS_AND_DRAG[] = {
-  {"DefaultStartSpeed", &BulletParameters::m_fDefaultStartSpeed, 745.0f},
-  {"MaxDistance", &BulletParameters::m_fMaxDistance, 10000.0f},
-  {"Mass", &BulletParameters::m_fMass, 0.0113f},
-  {"MassDegradation", &BulletParameters::m_fMassDegradation, 0.0f},
-};
 constexpr SFloatKey RICOCHET[] = {
   {"VelDecK", &BulletParameters::m_fVelDecK, 0.0f},
   {"VelDecKRnd", &BulletParameters::m_fVelDecKRnd, 0.1f},
@@ -75,37 +69,8 @@ void readEngine(BulletParameters& record, const CFGREADER& block)
   record.m_fReferenceDistance = block.GetVarFloat("ReferenceDistance", 5000.0f);
 }
 
-void readBody(BulletParameters& record, const CFGREADER& block)
-{
-  readFloats(record, block, MASS_AND_DRAG, std::size(MASS_AND_DRAG));
-  record.m_fInitialMass = record.m_fMass;
-  record.m_iMassAnimation = block.GetVarInt("MassAnimation", 0);
-  record.m_iSizeArg = block.GetVarInt("SizeArg", 0);
-  record.m_fSizeArgValue = block.GetVarFloat("SizeArgVal", 0.0f);
-  readDragKeys(record, block);
-  record.m_fTracerTime = block.GetVarFloat("TracerTime", 0.0f);
-  record.m_fTimeToDestroy = block.GetVarFloat("TimeToDestroy", 1.0f);
-  record.m_fFiring0 = block.GetVarFloat("Firing0", 0.0f);
-  record.m_fFiring1 = block.GetVarFloat("Firing1", 0.0f);
-}
-
-void readFuseAndPaths(BulletParameters& record, const CFGREADER& block)
-{
-  const float armDelay = block.GetVarFloat("FuseArmDelay", 0.0f);
-  record.m_bArmByDelay = armDelay > 0.0f;
-  record.m_fArmDelayLeft = armDelay;
-  record.m_fHitDelay = block.GetVarFloat("HitDefaultDelay", 0.0f);
-  readEffectPaths(record, block);
-  TVK::CBullet::readArmorParameters(&block, true, 0, record.m_Armor, true);
-  record.m_bFuseEnabled = true;
-  record.m_fReleaseValue = 0.0f;
-}
-
 void readRicochet(BulletParameters& record, const CFGREADER& block)
 {
-  record.m_fChangeDirectionMinPeriod = block.GetVarFloat("ChDirMinPeriod", 0.0f);
-  record.m_fChangeFrequency = block.GetVarFloat("ChFreq", 0.0f);
-  record.m_fChangeAmplitude = block.GetVarFloat("ChAmplitude", 0.0f);
   record.m_iHitCount = 0;
   record.m_fDelayedActionTimer = 0.0f;
   readFloats(record, block, RICOCHET, std::size(RICOCHET));
@@ -120,15 +85,14 @@ bool readBulletParameters(BulletParameters* record, const CFGREADER* block)
 {
   if (!record || !block)
     return false;
-  record->m_bNoDirection = block->GetVarBoolean("NoDirecion", true);
-  record->m_bWind = block->GetVarBoolean("CalcWind", false);
+  // None of the shared keys draws a random number: the engine spreads below keep their draws.
+  readProjectileKeys(*record, *block);
   record->m_fRandomWindFactor = block->GetVarFloat("RNDWindFactor", 0.0f);
   record->m_fRandomWindChangeTime = block->GetVarFloat("RNDWindChangeTimer", 0.0f);
   record->m_uRelease = 0;
   readEngine(*record, *block);
-  readBody(*record, *block);
-  readPhaseKeys(*record, *block);
-  readFuseAndPaths(*record, *block);
+  record->m_bFuseEnabled = true;
+  record->m_fReleaseValue = 0.0f;
   readRicochet(*record, *block);
   return true;
 }

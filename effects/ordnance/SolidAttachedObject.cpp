@@ -1,5 +1,6 @@
 #include "effects/ordnance/SolidAttachedObject.h"
 
+#include "effects/batch/ProjectileKeys.h"
 #include "interfaces/common/CfgReader.h"
 #include "objects/GameObjectTypes.h"
 #include "objects/RotationHelpers.h"
@@ -41,11 +42,7 @@ bool CSolidAttachedObject::init(CFGREADER* config, const SObjectAttr* attr)
   CSolidProperty::init();
   if (!ok || !config)
     return false;
-  m_fMkr = config->GetVarFloat("Mkr", 0.73f);
-  m_fMmax = config->GetVarFloat("Mmax", 1.7f);
-  m_fCx0 = config->GetVarFloat("Cx_0", 0.194f);
-  m_fCxMax = config->GetVarFloat("Cx_max", 0.375f);
-  m_fCx1 = config->GetVarFloat("Cx_1", 0.313f);
+  m_DragLaw = readDragLaw(*config);
   float cp[3] = {};
   if (config->GetVarFloatVector("Cp", cp, 3))
     m_vCp = Vec3d{cp[0], cp[1], cp[2]};
@@ -89,15 +86,7 @@ void CSolidAttachedObject::keepAwake()
 
 float CSolidAttachedObject::dragCoefficient(double mach) const
 {
-  if (mach > 1.0)
-  {
-    if (mach > m_fMmax)
-      return m_fCx1;
-    return float(m_fCxMax + (m_fCx1 - m_fCxMax) * (mach - 1.0) / (m_fMmax - 1.0));
-  }
-  if (mach < m_fMkr)
-    return m_fCx0;
-  return float(m_fCxMax + (m_fCx0 - m_fCxMax) * (1.0 - mach) / (1.0 - m_fMkr));
+  return float(TVK::dragOf(m_DragLaw, mach));
 }
 
 void CSolidAttachedObject::windStep(float step)

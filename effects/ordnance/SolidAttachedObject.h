@@ -3,6 +3,7 @@
 // ground, this class adds the air's drag on the Mach curve of the projectiles, acting at a centre of
 // pressure, and damps the spin.
 #include "effects/ordnance/AttachedObject.h"
+#include "interfaces/flightmodel/DragLaw.h"
 #include "objects/SolidProperty.h"
 #include "objects/WindForce.h"
 
@@ -69,11 +70,7 @@ protected:
   MissionManagerSpace::DBLandscape* m_pSolidLandscape = nullptr;
 
 private:
-  float m_fMkr = 0.73f;
-  float m_fMmax = 1.7f;
-  float m_fCx0 = 0.194f;
-  float m_fCxMax = 0.375f;
-  float m_fCx1 = 0.313f;
+  TVK::SDragLaw m_DragLaw;
   Vec3d m_vCp{};
   std::int32_t m_iWakeEnd = -1;
 };

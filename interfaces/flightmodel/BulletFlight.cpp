@@ -3,6 +3,7 @@
 #include "interfaces/flightmodel/BulletParameters.h"
 #include "interfaces/flightmodel/Constants.h"
 #include "interfaces/flightmodel/DebugInfo.h"
+#include "interfaces/flightmodel/DragLaw.h"
 
 #include <cmath>
 
@@ -17,13 +18,7 @@ const CVector3D GRAVITY(0.0, -g_SeaLevelGravitation, 0.0);
 
 double BulletParameters::calcCx(double mach) const
 {
-  if (mach <= m_fMkr)
-    return m_fCx0;
-  if (mach <= 1.0)
-    return m_fCx0 + (m_fCxMax - m_fCx0) * (mach - m_fMkr) / (1.0 - m_fMkr);
-  if (mach < m_fMmax)
-    return m_fCxMax + (m_fCx1 - m_fCxMax) * (mach - 1.0) / (m_fMmax - 1.0);
-  return m_fCx1;
+  return dragOf(SDragLaw(*this), mach);
 }
 
 double CBullet::density(double height)

@@ -128,7 +128,7 @@ protected:
     t->readCrewState(stream);
   }
 
-  // The owner's turret with the Part's cases on its guns: 10 of 40 spent on gun 0, none on gun 1,
+  // The owner's turret with these cases on its guns: 10 of 40 spent on gun 0, none on gun 1,
   // all on gun 2, gun 3 half destroyed.
   CTurret* spentOwner()
   {

@@ -33,7 +33,7 @@ struct SFlight
   SState rate(const SState& s) const
   {
     const double speed = std::sqrt(s.m_Vx * s.m_Vx + s.m_Vy * s.m_Vy);
-    const double cx = dragOf(m_Projectile.m_Law, float(speed) * INVERSE_SOUND_SPEED);
+    const double cx = TVK::dragOf(m_Projectile.m_Law, float(speed) * TVK::INVERSE_SOUND_SPEED);
     const double k = TVK::CAtmosphere::calcSimpleAirDensity(s.m_Y) * cx * m_dDrag * speed;
     return {s.m_Vx, s.m_Vy, -k * s.m_Vx, -k * s.m_Vy - TVK::g_SeaLevelGravitation};
   }
@@ -118,7 +118,7 @@ bool CFiringTableGenerator::readProjectile(const std::string& path, SProjectileB
   out.m_dMass = mass;
   out.m_dArea = record.m_fArea;
   out.m_dMaxDistance = range;
-  out.m_Law = SDragLaw(record);
+  out.m_Law = TVK::SDragLaw(record);
   return true;
 }
 

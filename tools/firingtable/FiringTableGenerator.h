@@ -1,8 +1,8 @@
 #pragma once
 // Builds the firing table of one projectile: point-mass flights at sea level in the standard
 // atmosphere, without wind, one per elevation row.
-#include "effects/batch/DragLaw.h"
 #include "effects/ordnance/FiringTable.h"
+#include "interfaces/flightmodel/DragLaw.h"
 
 #include <string>
 
@@ -14,7 +14,7 @@ struct SProjectileBallistics
   double m_dMass = 0.0;
   double m_dArea = 0.0;
   double m_dMaxDistance = 0.0;
-  SDragLaw m_Law{TVK::BulletParameters{}};
+  TVK::SDragLaw m_Law;
 };
 
 class CFiringTableGenerator

@@ -71,6 +71,20 @@ TEST_F(PlaneGunsTest, ACarriageWithoutGunAndAnIndexOutOfRangeAreReported)
   EXPECT_TRUE(carriage);
 }
 
+TEST_F(PlaneGunsTest, AnAdditionalElementHangsOnThePartItNames)
+{
+  CPlane* bare = armed(mode(0, gunBlock(4)));
+  ASSERT_NE(bare, nullptr);
+  reports();
+  CPlane* made = armed(mode(0, "[AdditionalElement]\nAttachToPart = \"WingL_Mid_0\"\nMass = 10\n[end]\n" + gunBlock(4)));
+  ASSERT_NE(made, nullptr);
+  EXPECT_NEAR(made->getAeroplane()->getMass() - bare->getAeroplane()->getMass(), 10.0, 1e-9);
+  const auto found = reports();
+  EXPECT_EQ(countAssertions(found, "SimulationSystem::CPlane::initGuns"), 0);
+  for (const auto& report : found)
+    EXPECT_EQ(report.m_sText.find("out of range"), std::string::npos) << report.m_sText;
+}
+
 TEST_F(PlaneGunsTest, GunBlockValuesAreCheckedAndReplaced)
 {
   struct SCase
@@ -212,6 +226,23 @@ TEST_F(PlaneConvergenceTest, FixedGunsConvergeOnceAPayloadAndAgainAfterAChange)
   EXPECT_EQ(made->initGunsParallax(), 5);
   made->setPayloadVariant(0);
   EXPECT_EQ(made->initGunsParallax(), 0);
-  EXPECT_TRUE(reports().empty());
+  // Only the missing table is reported.
+  for (const auto& report : reports())
+    EXPECT_EQ(report.m_sText.rfind("Can not get the ballistics spreadsheet", 0), 0u) << report.m_sText;
+}
+
+TEST_F(PlaneConvergenceTest, AMissingFiringTableIsReportedAndTheGunAimsLevel)
+{
+  CPlane* made = converging("Tables/none.tbl");
+  ASSERT_NE(made, nullptr);
+  reports();
+  EXPECT_EQ(made->initGunsParallax(), 0);
+  const auto found = reports();
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].m_sText, "Can not get the ballistics spreadsheet for bullet \"\"!\niGun 0\niGunAmmunIdx = 0\n"
+                                     "Airplane model name: \"Fighter A\"");
+  EXPECT_EQ(found[0].m_iLevel, 16);
+  EXPECT_EQ(found[0].m_sMethod, "SimulationSystem::CPlane::initGunsParallax");
+  EXPECT_NEAR(made->getGun(0).m_pCurrentPosition->getOrientation().getPitch(), 0.0, 1e-12);
 }
 } // namespace

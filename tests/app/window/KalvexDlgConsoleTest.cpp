@@ -132,7 +132,7 @@ TEST_F(KalvexDlgConsoleTest, AFileTheConsoleCannotOpenIsLoggedWithItsReason)
 {
   attach();
   m_pDialog->processConsoleMessage(consoleMessage(RCO_OPEN_SDS, std::string("nosuch.sds\0", 11)));
-  EXPECT_EQ(m_pDialog->getController(), nullptr); // the Part's order: the open server was closed first
+  EXPECT_EQ(m_pDialog->getController(), nullptr); // the open server was closed first
   std::string log = m_pDialog->m_Log.getText();
   std::size_t line = log.find("!!! ERROR: could not open SDS '");
   ASSERT_NE(line, std::string::npos) << log;

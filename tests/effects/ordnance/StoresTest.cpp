@@ -78,6 +78,7 @@ protected:
                            CLUSTER_GROUND + "\"\n");
     write("Pusher.txt", "class_name = CClusterBombPusher\nobject_name = Pusher\n");
     write("Solid.txt", "class_name = CSolidAttachedObject\nobject_name = Solid\nmass = 100\nEnableFreeze = false\n");
+    write("SolidSharp.txt", "class_name = CSolidAttachedObject\nobject_name = Solid\nmass = 100\nMkr = 1\nMmax = 1\n");
     write("Tank.txt", "class_name = CDropFuelTank\nobject_name = Tank\nmass = 400\nEnableFreeze = false\n");
     write("TankDry.txt", "class_name = CDropFuelTank\nobject_name = Tank\nmass = 400\nDryMass = 40\n");
     write("TankBoth.txt", "class_name = CDropFuelTank\nobject_name = Tank\nmass = 400\nDryMass = 40\nFuelMass = 300\n"
@@ -624,6 +625,15 @@ TEST_F(StoresTest, ASolidStoresDragFollowsTheMachCurve)
     EXPECT_NEAR(store->dragCoefficient(c.m_dMach), c.m_fCx, 1e-5f) << c.m_dMach;
   EXPECT_TRUE(store->isHarmful());
   EXPECT_EQ(store->getContactMask(), ~std::int32_t(64));
+}
+
+TEST_F(StoresTest, ASolidStoresDragRiseOfNoWidthStandsAtTheMaximumAtMachOne)
+{
+  auto* store = make<CSolidAttachedObject>("SolidSharp.txt");
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(store->dragCoefficient(1.0), 0.375f);
+  EXPECT_EQ(store->dragCoefficient(0.99), 0.194f);
+  EXPECT_EQ(store->dragCoefficient(1.01), 0.313f);
 }
 
 TEST_F(StoresTest, ACentreOfPressureNeedsThreeValues)

@@ -18,41 +18,6 @@ using namespace HitTest;
 
 namespace
 {
-// A projectile handler whose ricochet answers and energy losses the test sets.
-class CTestBallistics : public CBatchBallistics
-{
-public:
-  using CBatchBallistics::CBatchBallistics;
-
-  bool allowsRicochet() const override { return m_bRicochets; }
-  bool testRicochet(SBatchProjectileRecord&, const SBodyContact&, float strength) override
-  {
-    m_Strengths.push_back(strength);
-    return m_bRicochet;
-  }
-  float getEnergyLoss(float thickness, float) const override
-  {
-    m_Thicknesses.push_back(thickness);
-    ++m_iLosses;
-    return m_Losses.empty() ? 0.0f : m_Losses[std::min(m_iLosses, int(m_Losses.size())) - 1];
-  }
-  void setState(SBatchProjectileRecord& record, const Vec3f& velocity, const Vec3d& position, bool stopped) override
-  {
-    m_bStopped = stopped;
-    CBatchBallistics::setState(record, velocity, position, stopped);
-  }
-  void impactFirst(SBatchProjectileRecord&, const SBodyContact&) override { ++m_iImpacts; }
-
-  bool m_bRicochets = false;
-  bool m_bRicochet = false;
-  std::vector<float> m_Strengths;
-  std::vector<float> m_Losses;
-  mutable int m_iLosses = 0;
-  mutable std::vector<float> m_Thicknesses;
-  bool m_bStopped = false;
-  int m_iImpacts = 0;
-};
-
 class WeaponPasses : public ::testing::Test
 {
 protected:
@@ -106,9 +71,16 @@ protected:
   CCatalogue m_Files{m_World,
                      {{"Bullet.txt", "bullet", "class_name = CBatchBallistics\n"},
                       {"Deflecting.txt", "deflecting", "class_name = CBatchBallistics\nMaxRedirections = 4\n"},
+                      // 10 g, as the records below: pierces 1 cm of armour at 100 m/s, in proportion to the speed.
+                      {"Piercing.txt", "piercing", "class_name = CBatchBallistics\nMass = 0.01\nArmorParameters = 0, 0.01, 100, 0\n"},
                       {"Blast.txt", "blast", "class_name = CBatchExplosion\nRadius = 3\nTNT_equ = 1\n"},
                       {"Tiny.txt", "tiny", "class_name = CBatchExplosion\nRadius = 0.001\nTNT_equ = 1\n"},
                       {"Plate.txt", "plate", "energyloss = \"\", 0, 0, 0\n"},
+                      // Without armour and with an exponent of 0 every surface deflects.
+                      {"Glancing.txt", "glancing", "energyloss = \"\", 0, 0, 0, 0\n"},
+                      {"Thin.txt", "thin", "energyloss = \"\", 0, 0.004, 0\n"},
+                      {"Thick.txt", "thick", "energyloss = \"\", 0, 0.05, 0\n"},
+                      {"Tough.txt", "tough", "energyloss = \"\", 0, 0.007, 0\n"},
                       {"Armour.txt", "armour", "energyloss = \"\", 1, 0.004, 500\n"},
                       {"Soft.txt", "soft", "energyloss = \"\", 0, 0.004, 500\n"}}};
   CBatchFactory* m_Batches = nullptr;
@@ -118,40 +90,40 @@ protected:
 
 TEST_F(WeaponPasses, EntriesCloserThanOneCentimetreSkipTheFirstSurfaceTest)
 {
-  CTestBallistics handler(nullptr, nullptr);
-  setUpBullet(handler);
-  handler.m_bRicochets = true;
-  CHitBody* target = this->target(0x800);
+  // Every surface of the plate deflects: the thick plate turns the round back at its face; the thin
+  // one has no face test, so the round goes in and turns back at the back as it leaves.
+  CBatchBallistics handler(nullptr, nullptr);
+  setUpBullet(handler, "Deflecting.txt");
+  CHitBody* target = m_World.damaged(0x800, m_Files.config("Glancing.txt"));
   for (float thickness : {0.005f, 0.02f})
   {
     SCOPED_TRACE(thickness);
-    handler.m_Strengths.clear();
     SBatchProjectileRecord record = projectile(800.0f);
     CSimulationThread::CBatchHits hits;
     plate(hits, target, 1.0f, thickness);
     m_World.penetrateProjectile(handler, record, hits);
-    // The thick plate: the first surface, then its back as the projectile leaves it (1.5).
-    const std::vector<float> expected = thickness < 0.01f ? std::vector<float>{1.5f} : std::vector<float>{1.0f, 1.5f};
-    EXPECT_EQ(handler.m_Strengths, expected);
-    EXPECT_EQ(record.m_iCrossings, 0);
+    const bool thin = thickness < 0.01f;
+    EXPECT_EQ(record.m_Position[0], double(thin ? 1.0f + thickness : 1.0f));
+    EXPECT_LT(record.m_Velocity[0], 0.0f);
+    EXPECT_EQ(record.m_iDeflections, 1);
+    EXPECT_EQ(record.m_iCrossings, thin ? 0 : 1);
     EXPECT_EQ(record.m_fBurstPath, SBatchProjectileRecord::NO_BURST);
   }
 }
 
 TEST_F(WeaponPasses, AProjectileWithoutEnergyStopsAtThePlateItReached)
 {
-  CTestBallistics handler(nullptr, nullptr);
-  setUpBullet(handler);
-  CHitBody* first = target(0x800);
-  CHitBody* second = target(0xC00);
-  // 50 J at 100 m/s: the first plate takes 20 J, the second all but 1 mJ.
-  handler.m_Losses = {20.0f, 29.999f};
+  CBatchBallistics handler(nullptr, nullptr);
+  setUpBullet(handler, "Piercing.txt");
+  // 50 J at 100 m/s: the first plate's 4 mm take 20 J, the second's 5 cm all the rest.
+  CHitBody* first = m_World.damaged(0x800, m_Files.config("Thin.txt"));
+  CHitBody* second = m_World.damaged(0xC00, m_Files.config("Thick.txt"));
   SBatchProjectileRecord record = projectile(100.0f);
   CSimulationThread::CBatchHits hits;
   plate(hits, second, 3.0f, 0.02f);
   plate(hits, first, 1.0f, 0.01f);
   m_World.penetrateProjectile(handler, record, hits);
-  EXPECT_TRUE(handler.m_bStopped);
+  EXPECT_TRUE(record.hasFlag(SBatchProjectileRecord::PF_STOPPED));
   EXPECT_EQ(velocityOf(record), (Vec3f{}));
   EXPECT_EQ((Vec3d{record.m_Position[0], record.m_Position[1], record.m_Position[2]}), (Vec3d{3.0, 0.0, 0.0}));
   // The hits walked go to their owners: entries with their velocity, the last one as final.
@@ -170,23 +142,25 @@ TEST_F(WeaponPasses, AProjectileWithoutEnergyStopsAtThePlateItReached)
 
 TEST_F(WeaponPasses, ARicochetRemembersItsSurfaceAndTheNextFrameIgnoresIt)
 {
-  // A projectile that may be deflected: the ricochet sets it flying back.
-  CTestBallistics handler(nullptr, nullptr);
+  // A projectile that may be deflected, at a plate that deflects: it flies back.
+  CBatchBallistics handler(nullptr, nullptr);
   setUpBullet(handler, "Deflecting.txt");
-  handler.m_bRicochets = handler.m_bRicochet = true;
-  CHitBody* target = this->target(0x800);
+  CHitBody* target = m_World.damaged(0x800, m_Files.config("Glancing.txt"));
   target->setShape(m_Cubes.make());
   SBatchProjectileRecord record = projectile(800.0f);
   CSimulationThread::CBatchHits hits;
   plate(hits, target, 1.0f, 0.02f);
   m_World.penetrateProjectile(handler, record, hits);
-  ASSERT_EQ(handler.m_Strengths, std::vector<float>{1.0f});
+  EXPECT_EQ(record.m_Position[0], 1.0);
   EXPECT_LT(record.m_Velocity[0], 0.0f);
+  EXPECT_EQ(record.m_iDeflections, 1);
   EXPECT_EQ(record.m_RingIds[0], target->getId());
   EXPECT_EQ(record.m_uRingPos, 1);
 
-  // Going back out through the surface it bounced off: that crossing is dropped.
-  handler.m_Strengths.clear();
+  // Going back out through the surface it bounced off: that crossing is dropped, and the round
+  // flies on untouched.
+  const float back = record.m_Velocity[0];
+  const std::size_t reported = m_World.m_Mission.of(GMM_HIT_REPORT).size();
   hits.clear();
   SBodyContact again;
   again.m_Point = {1.0, 0.0, 0.0};
@@ -196,9 +170,9 @@ TEST_F(WeaponPasses, ARicochetRemembersItsSurfaceAndTheNextFrameIgnoresIt)
   hits.push_back({again, 0.0f});
   m_World.penetrateProjectile(handler, record, hits);
   EXPECT_TRUE(hits.empty());
-  EXPECT_TRUE(handler.m_Strengths.empty());
-  EXPECT_EQ(handler.m_iImpacts, 0);
-  EXPECT_EQ(record.m_Velocity[0], -400.0f);
+  EXPECT_EQ(record.m_Velocity[0], back);
+  EXPECT_EQ(record.m_iDeflections, 1);
+  EXPECT_EQ(m_World.m_Mission.of(GMM_HIT_REPORT).size(), reported);
 }
 
 TEST_F(WeaponPasses, OnTheDedicatedServerProjectilesPassBodiesMarkedOnlyForBitOne)
@@ -293,19 +267,23 @@ TEST_F(WeaponPasses, ARoundEntersAPartOfAJumpingReplicaOnce)
 // where it stopped, without an impact velocity, so the plate takes no second hit.
 TEST_F(WeaponPasses, ARoundStoppingInAPartItEnteredBeforeReportsOnlyWhereItStopped)
 {
-  CTestBallistics handler(nullptr, nullptr);
-  setUpBullet(handler);
-  CHitBody* body = target(0x805);
-  // 50 J at 100 m/s: the first crossing costs nothing, the second all of it.
-  handler.m_Losses = {0.0f, 50.0f};
+  CBatchBallistics handler(nullptr, nullptr);
+  setUpBullet(handler, "Piercing.txt");
+  // 50 J at 100 m/s: the 7 mm plate takes 70 % of it; at the speed kept the plate takes all.
+  CHitBody* body = m_World.damaged(0x805, m_Files.config("Tough.txt"));
   SBatchProjectileRecord record = projectile(100.0f);
   for (int crossing = 0; crossing < 2; ++crossing)
   {
     CSimulationThread::CBatchHits hits;
     plate(hits, body, 1.0f, 0.02f);
     m_World.penetrateProjectile(handler, record, hits);
+    if (crossing == 0)
+    {
+      ASSERT_NEAR(record.m_fRestoreSpeed, std::sqrt(2.0f * 15.0f / 0.01f), 0.01f);
+      record.m_Velocity[0] = record.m_fRestoreSpeed;
+    }
   }
-  EXPECT_TRUE(handler.m_bStopped);
+  EXPECT_TRUE(record.hasFlag(SBatchProjectileRecord::PF_STOPPED));
   const std::vector<SSent> reports = m_World.m_Mission.of(GMM_HIT_REPORT);
   ASSERT_EQ(reports.size(), 2u);
   std::vector<std::int16_t> speeds;
@@ -395,14 +373,19 @@ TEST_F(WeaponPasses, AnExplosionReachingThreePartsOfABodyIsReportedOnce)
 TEST_F(WeaponPasses, APartsArmourSlowsTheProjectileAndABodyWithoutDamageIsPassed)
 {
   // 50 J at 100 m/s through a plain body, then a plate of 2 cm losing 500 J/m inside: 10 J are
-  // lost inside; the armour value 0.004 m is the thickness the handler is asked about on the way
-  // in, and on the way out only with the armour flag.
+  // lost inside; the armour of 4 mm takes its share of the energy on the way in, and on the way out
+  // only with the armour flag. The round pierces 1 cm at 100 m/s, in proportion to its speed.
+  const auto armourLoss = [](float energy) {
+    const float speed = std::sqrt(2.0f * energy / 0.01f);
+    return energy * 0.004f / (0.01f * speed / 100.0f);
+  };
+  const float inside = 50.0f - armourLoss(50.0f) - 10.0f;
   std::int32_t gid = 0x1400;
   for (const char* file : {"Armour.txt", "Soft.txt"})
   {
     SCOPED_TRACE(file);
-    CTestBallistics handler(nullptr, nullptr);
-    setUpBullet(handler);
+    CBatchBallistics handler(nullptr, nullptr);
+    setUpBullet(handler, "Piercing.txt");
     CHitBody* plain = m_World.body(gid += 0x400);
     CHitBody* plate = m_World.damaged(gid += 0x400, m_Files.config(file));
     const std::size_t before = m_World.m_Mission.of(GMM_HIT_REPORT).size();
@@ -411,10 +394,8 @@ TEST_F(WeaponPasses, APartsArmourSlowsTheProjectileAndABodyWithoutDamageIsPassed
     WeaponPasses::plate(hits, plain, 0.5f, 0.1f);
     WeaponPasses::plate(hits, plate, 1.0f, 0.02f);
     m_World.penetrateProjectile(handler, record, hits);
-    const std::vector<float> expected =
-      file[0] == 'A' ? std::vector<float>{0.004f, 0.004f} : std::vector<float>{0.004f};
-    EXPECT_EQ(handler.m_Thicknesses, expected);
-    EXPECT_NEAR(record.m_fRestoreSpeed, std::sqrt(2.0f * 40.0f / 0.01f), 0.01f);
+    const float left = file[0] == 'A' ? inside - armourLoss(inside) : inside;
+    EXPECT_NEAR(record.m_fRestoreSpeed, std::sqrt(2.0f * left / 0.01f), 0.01f);
     EXPECT_EQ(record.m_fResistance, 0.0f);
     // Only the body with damage hears of the hits.
     const std::vector<SSent> reports = m_World.m_Mission.of(GMM_HIT_REPORT);

@@ -46,7 +46,7 @@ SPoint integrate(const SProjectileBallistics& p, double elevation, double distan
 {
   // The drag coefficient by Mach number, written out here: flat below Mkr, rising to Cx_max at
   // Mach 1, easing to Cx_1 at Mmax and flat beyond.
-  const SDragLaw& law = p.m_Law;
+  const TVK::SDragLaw& law = p.m_Law;
   const auto cx = [&](double m) {
     if (m > 1.0)
       return m > law.m_fMmax ? double(law.m_fCx1)
