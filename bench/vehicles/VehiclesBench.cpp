@@ -87,6 +87,20 @@ struct SUnitWorld
       made->setPosition(x, 20.0, z);
     return made;
   }
+  // Providers a metre apart, each offering the same services and filed in its grid cell.
+  std::vector<CPhysicsBody*> providers()
+  {
+    std::vector<CPhysicsBody*> bodies;
+    const float services[] = {1.0f, 10.0f, 100.0f, 0.0f, 1.0f};
+    for (int i = 0; i < PROVIDERS; ++i)
+    {
+      CBenchUnit* made = unit(1000.0 + i, 1000.0);
+      made->setServices(services, 5, 100.0f);
+      world.getGridDB()->add(world.getGridDB()->cellIndexAt(1000.0 + i, 1000.0), made->getId());
+      bodies.push_back(made);
+    }
+    return bodies;
+  }
 };
 
 // Without attached objects: the turrets' configurations come from the cache.
@@ -118,15 +132,7 @@ BENCHMARK(BM_ReadUnitConfiguration);
 void BM_CollectMaintenanceLevels(benchmark::State& state)
 {
   SUnitWorld setup;
-  std::vector<CPhysicsBody*> bodies;
-  const float services[] = {1.0f, 10.0f, 100.0f, 0.0f, 1.0f};
-  for (int i = 0; i < PROVIDERS; ++i)
-  {
-    CBenchUnit* made = setup.unit(1000.0 + i, 1000.0);
-    made->setServices(services, 5, 100.0f);
-    setup.world.getGridDB()->add(setup.world.getGridDB()->cellIndexAt(1000.0 + i, 1000.0), made->getId());
-    bodies.push_back(made);
-  }
+  const std::vector<CPhysicsBody*> bodies = setup.providers();
   CPhysicsBody* consumer = bodies.front();
   if (collectMaintenanceLevels(consumer) != 0x10F81u)
     state.SkipWithError("the providers are not found");
@@ -139,14 +145,7 @@ BENCHMARK(BM_CollectMaintenanceLevels);
 void BM_PlainLevelsLoop(benchmark::State& state)
 {
   SUnitWorld setup;
-  std::vector<CPhysicsBody*> bodies;
-  const float services[] = {1.0f, 10.0f, 100.0f, 0.0f, 1.0f};
-  for (int i = 0; i < PROVIDERS; ++i)
-  {
-    CBenchUnit* made = setup.unit(1000.0 + i, 1000.0);
-    made->setServices(services, 5, 100.0f);
-    bodies.push_back(made);
-  }
+  const std::vector<CPhysicsBody*> bodies = setup.providers();
   for (auto _ : state)
   {
     std::uint32_t result = 0;

@@ -1,5 +1,6 @@
 // The matrix-to-quaternion conversion of ground units against Eigen's on every branch, and the
 // signed angle between two orientations.
+#include "objects/RotationHelpers.h"
 #include "vehicles/LandObjectMath.h"
 
 #include <Eigen/Geometry>
@@ -23,20 +24,6 @@ void rotation(double angle, const Eigen::Vector3d& axis, double out[16])
   out[15] = 1.0;
 }
 
-// The replicated record's way back from a quaternion to a row-major rotation.
-void quaternionToMatrix(const double q[4], double m[9])
-{
-  const double x = q[0], y = q[1], z = q[2], w = q[3];
-  m[0] = 1 - 2 * (y * y + z * z);
-  m[1] = 2 * (x * y - z * w);
-  m[2] = 2 * (x * z + y * w);
-  m[3] = 2 * (x * y + z * w);
-  m[4] = 1 - 2 * (x * x + z * z);
-  m[5] = 2 * (y * z - x * w);
-  m[6] = 2 * (x * z - y * w);
-  m[7] = 2 * (y * z + x * w);
-  m[8] = 1 - 2 * (x * x + y * y);
-}
 } // namespace
 
 TEST(LandObjectMath, QuaternionMatchesEigenOnEveryBranchAndRoundTrips)
@@ -70,14 +57,13 @@ TEST(LandObjectMath, QuaternionMatchesEigenOnEveryBranchAndRoundTrips)
     EXPECT_NEAR(sign * q[2], expected.z(), 1e-12);
     EXPECT_NEAR(sign * q[3], expected.w(), 1e-12);
     // The record carries each component as a 16-bit fraction.
-    double packed[4];
-    for (int i = 0; i < 4; ++i)
-      packed[i] = std::round(q[i] * 32767.0) / 32767.0;
-    double back[9];
-    quaternionToMatrix(packed, back);
+    auto packed = [](double v) { return std::round(v * 32767.0) / 32767.0; };
+    const Math::Rotation3<double> sent(packed(q[0]), packed(q[1]), packed(q[2]), packed(q[3]));
+    Math::Matrix<4, double> back = Math::Matrix<4, double>::identity();
+    quaternionToMatrix(sent, back);
     for (int row = 0; row < 3; ++row)
       for (int column = 0; column < 3; ++column)
-        EXPECT_NEAR(back[row * 3 + column], m[row * 4 + column], 4.0 / 32767.0);
+        EXPECT_NEAR(back.m[row][column], m[row * 4 + column], 4.0 / 32767.0);
   }
 }
 
