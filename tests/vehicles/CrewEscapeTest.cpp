@@ -4,6 +4,7 @@
 // them.
 #include "tests/crew/fieldbots/FieldWorld.h"
 #include "vehicles/LandObject.h"
+#include "vehicles/VehicleTurret.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,6 +42,7 @@ protected:
   {
     FieldWorldTest::start();
     m_Factory->registerCreator("CEscapeUnit", new CNetCreator<CEscapeUnit>);
+    m_Factory->registerCreator("CVehicleTurret", new CNetCreator<CVehicleTurret>);
   }
   static std::string unitText(const std::string& escape)
   {
@@ -297,4 +299,26 @@ TEST_F(CrewEscapeTest, AReplicaShowsTheCrewLeavingButMakesNoBot)
   EXPECT_TRUE(replica->hasEscaped());
   EXPECT_EQ(replica->getSpawned(), 1);
   EXPECT_EQ(bots().size(), before);
+}
+
+TEST_F(CrewEscapeTest, TheAILevelReachesTheGunnerAndEveryTurretsBot)
+{
+  write("Gunner.txt", "class_name = CBot\ncontroller = LuaScripts/WorldObjects/Controllers/AI.txt\n");
+  write("Turret.txt", "class_name = CVehicleTurret\n[attach 0]\n[end]\n");
+  write("Armed.txt", "class_name = CEscapeUnit\n[attach 0]\n[end]\n"
+                     "[attach 1]\nobject = LuaScripts/WorldObjects/Turret.txt\n[end]\n");
+  CEscapeUnit* made = unit("Armed.txt");
+  ASSERT_NE(made, nullptr);
+  ASSERT_EQ(made->getTurrets().size(), 1u);
+  CBot* gunner = make<CBot>("Gunner.txt");
+  CBot* turretGunner = make<CBot>("Gunner.txt");
+  ASSERT_TRUE(gunner && turretGunner);
+  ASSERT_TRUE(made->attachChild(gunner, 0));
+  ASSERT_TRUE(made->getTurrets().front()->attachChild(turretGunner, 0));
+  made->setAILevel(3);
+  for (CBot* bot : {gunner, turretGunner})
+  {
+    ASSERT_FALSE(bot->getControllers().empty());
+    EXPECT_EQ(bot->getControllers().front()->getAILevel(), 3);
+  }
 }
