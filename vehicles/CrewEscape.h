@@ -1,6 +1,7 @@
 #pragma once
 // The crew of a damaged vehicle leaving it: once the owner's health falls into the configured
 // band, crew bots are created one by one beside the vehicle and sent running away from it.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 

@@ -9,6 +9,7 @@
 #include "recording/tracks/TrackWorld.h"
 #include "vehicles/VehicleTurret.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace SimulationSystem

@@ -1,5 +1,6 @@
 #pragma once
 // The configuration keys of a ground unit and the state of its burning, smoke and destruction.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
