@@ -67,6 +67,7 @@
 #include "simulation/StaticExplosions.h"
 #include "turrets/Turret.h"
 #include "turrets/TurretRiffle.h"
+#include "vehicles/CommanderPlace.h"
 #include "vehicles/TankCommandsPool.h"
 
 namespace SimulationSystem
@@ -151,6 +152,7 @@ void registerObjectClasses(CGameObjectFactory& factory)
   factory.registerCreator("CBotController", new CSimCreator<CBotController>);
   factory.registerCreator("CEjectorController", new CSimCreator<CEjectorController>);
   factory.registerCreator("CEjectionPlace", new CNetCreator<CEjectionPlace>);
+  factory.registerCreator("CCommanderPlace", new CNetCreator<CCommanderPlace>);
   factory.registerCreator("CBotFieldController", new CSimCreator<CBotFieldController>);
   factory.registerCreator("CPlaneInputController", new CSimCreator<CPlaneInputController>);
   factory.registerCreator("CPlatformInputController", new CSimCreator<CPlatformInputController>);

@@ -23,6 +23,7 @@
 #include "objects/PhysicsBody.h"
 #include "platform/MessageBox.h"
 #include "turrets/Turret.h"
+#include "vehicles/LandObject.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -293,6 +294,25 @@ void CGameMission::applyTurretCrews(CPhysicsBody& craft, bool limitAmmo, std::ui
   }
 }
 
+namespace
+{
+// The mission's description of a ground unit: AI level, properties, vulnerability, the services
+// it offers (the aircraft repair repeats the repair time) and its crew's default country.
+void applyLandObjectSetup(CLandObject& land, const MVehicle& vehicle)
+{
+  land.setAILevel(std::uint8_t(CGameMission::landObjectAILevel(vehicle.getAILevel())));
+  land.setEngageable(vehicle.getEngageable() ? 1 : 0);
+  land.setAmmoLimited(vehicle.getLimitAmmo() ? 1 : 0);
+  land.setDeleteAfterDeath(vehicle.getDeleteAfterDeath() ? 1 : 0);
+  land.setDamageMode(vehicle.getVulnerable() ? 1 : 0);
+  const float services[CVehicleMaintenance::SERVICE_COUNT] = {vehicle.getRepairTime(), vehicle.getRehealTime(),
+                                                               vehicle.getRearmTime(), vehicle.getRefuelTime(),
+                                                               vehicle.getRepairTime()};
+  land.setServices(services, CVehicleMaintenance::SERVICE_COUNT, vehicle.getMaintenanceRadius());
+  land.setDefaultCountry(std::int16_t(vehicle.getCountry()));
+}
+} // namespace
+
 CGameObject* CGameMission::createVehicle(MVehicle* vehicle, std::int32_t control, std::int32_t country)
 {
   if (!vehicle || !m_pHost)
@@ -300,8 +320,9 @@ CGameObject* CGameMission::createVehicle(MVehicle* vehicle, std::int32_t control
   const bool ai = isVehicleAIControlled(control, vehicle->getAILevel());
   SCraftSetup* setup = nullptr;
   CGameObject* made = createCraftObject(*vehicle, ai, country, setup);
-  // Skin, vulnerability, maintenance, crew escape, tactical code, the land object's AI (at
-  // landObjectAILevel), the crew and turrets and the platform's setup come with their classes.
+  if (auto* land = dynamic_cast<CLandObject*>(made))
+    applyLandObjectSetup(*land, *vehicle);
+  // Skin, tactical code, the crew and turrets and the platform's setup come with their classes.
   // A player's vehicle that is no physics platform names itself; the craft keys need a platform.
   if (made && !ai)
     postPlayerCraft(*setup, made->getName(), nullptr, nullptr, made->getAttr().m_CountryID,

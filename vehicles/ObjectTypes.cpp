@@ -4,22 +4,6 @@
 
 namespace SimulationSystem
 {
-bool isVehicleObjectType(std::int32_t type)
-{
-  switch (type)
-  {
-  case GOT_VEHICLE:
-  case GOT_SHIP:
-  case GOT_TANK:
-  case GOT_STATIC_VEHICLE:
-  case GOT_SUBMARINE:
-  case GOT_PHYS_PLATFORM:
-    return true;
-  default:
-    return false;
-  }
-}
-
 EObjectTypeClass objectTypeClass(std::int32_t type)
 {
   switch (type)

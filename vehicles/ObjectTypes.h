@@ -1,6 +1,8 @@
 #pragma once
 // The classes of object types that targeting and the vehicles tell apart.
-// LEAST (waits for the ground and naval vehicles): the two type tables only.
+// LEAST (waits for the ground and naval vehicles): the class table only.
+#include "objects/VehicleTypes.h"
+
 #include <cstdint>
 
 namespace SimulationSystem
@@ -13,7 +15,5 @@ enum EObjectTypeClass : std::int32_t
   OBJECT_CLASS_NAVAL = 3,
 };
 
-// Vehicles, ships, tanks, static vehicles, submarines and physics platforms.
-bool isVehicleObjectType(std::int32_t type);
 EObjectTypeClass objectTypeClass(std::int32_t type);
 } // namespace SimulationSystem
