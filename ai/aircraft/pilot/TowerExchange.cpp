@@ -35,7 +35,7 @@ constexpr float TAXI_REQUEST_DELAY = 0.1f;
 
 bool isCandidate(CPhysicsBody* body)
 {
-  return body && body->getGameObjectType() == GOT_AIRFIELD && body->isEnabled();
+  return body && body->getObjectType() == GOT_AIRFIELD && body->isEnabled();
 }
 
 bool isEnemyField(IObjectWorld* world, const CPlane* aircraft, const CAirfield& field)
@@ -66,23 +66,23 @@ void STowerExchange::buildBox(const Vec3f& origin, const Vec3f& xAxis, const Vec
 void STowerExchange::selectAirfield(const Vec3d& position, double radius, float heading)
 {
   m_pAirfield = nullptr;
-  auto* host = dynamic_cast<IMissionHost*>(m_pWorld);
   double best = radius;
-  if (host)
-    for (CPhysicsBody* body : host->getBodies())
+  auto* host = dynamic_cast<IMissionHost*>(m_pWorld);
+  static const CQuickVector<CPhysicsBody*> none{};
+  // Every body the world holds: those within the radius are all the grid's cells would give.
+  for (CPhysicsBody* body : host ? host->getBodies() : none)
+  {
+    auto* field = isCandidate(body) ? dynamic_cast<CAirfield*>(body) : nullptr;
+    if (!field || !field->acceptsObjectType(GOT_PLANE) || isEnemyField(m_pWorld, m_pAircraft, *field) ||
+        !(field->getHealth() > MIN_AIRFIELD_HEALTH))
+      continue;
+    const double distance = horizontalDistance(field->getFieldPosition(), position);
+    if (distance < best)
     {
-      // Every body within the radius lies in the square the spatial grid would give.
-      auto* field = isCandidate(body) ? dynamic_cast<CAirfield*>(body) : nullptr;
-      if (!field || !field->acceptsObjectType(GOT_PLANE) || isEnemyField(m_pWorld, m_pAircraft, *field) ||
-          !(field->getHealth() > MIN_AIRFIELD_HEALTH))
-        continue;
-      const double distance = horizontalDistance(field->getFieldPosition(), position);
-      if (distance < best)
-      {
-        best = distance;
-        m_pAirfield = field;
-      }
+      best = distance;
+      m_pAirfield = field;
     }
+  }
   if (m_pAirfield)
   {
     const CAirfield::Mat4d frame = m_pAirfield->getPlacementMatrix();
@@ -220,7 +220,7 @@ CPlane* STowerExchange::getGroupLeader(CPlane* aircraft)
   if (!group || !world)
     return aircraft;
   auto* leader = dynamic_cast<CPlane*>(world->getObject(group->getLeader()));
-  return leader && leader->getGameObjectType() == GOT_PLANE ? leader : aircraft;
+  return leader && leader->getObjectType() == GOT_PLANE ? leader : aircraft;
 }
 
 std::int32_t STowerExchange::getGroupSlot(const CPlane* aircraft)

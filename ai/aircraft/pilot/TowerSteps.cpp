@@ -205,9 +205,9 @@ void STowerExchange::requestTakeoff()
     walkWaiting();
   else if (!(m_uFlags & TF_TAKEOFF_REQUESTED))
   {
+    m_uFlags |= TF_TAKEOFF_REQUESTED;
     sayForGroup("req_takeoff");
     send(m_pAirfield, CAirfield::ATM_TAKEOFF, m_pAircraft->getId(), 0);
-    m_uFlags |= TF_TAKEOFF_REQUESTED;
   }
   else
     send(m_pAirfield, CAirfield::ATM_TAKEOFF, m_pAircraft->getId(), 1);
@@ -322,10 +322,11 @@ void STowerExchange::requestTaxi()
     return;
   if (!(m_uFlags & TF_TAXI_REQUESTED))
   {
-    sayForGroup("req_taxi");
-    send(m_pAirfield, CAirfield::ATM_TAXI, m_pAircraft->getId(), 0);
+    // The tower answers before the send returns.
     m_uFlags |= TF_TAXI_REQUESTED;
     m_Waiting = others;
+    sayForGroup("req_taxi");
+    send(m_pAirfield, CAirfield::ATM_TAXI, m_pAircraft->getId(), 0);
   }
   else
     send(m_pAirfield, CAirfield::ATM_TAXI, m_pAircraft->getId(), 1);
@@ -360,9 +361,9 @@ void STowerExchange::arrivalStep()
       m_bWayHomeReported = true;
       m_Timers[TIMER_ARRIVAL] = TIMER_IDLE;
     }
+    m_uFlags |= TF_APPROACH;
     sayForGroup("req_appr");
     send(m_pAirfield, CAirfield::ATM_APPROACH, m_pAircraft->getId());
-    m_uFlags |= TF_APPROACH;
   }
   if (distance <= NEAR_FIELD && (m_uFlags & TF_APPROACH))
     landingChecks();
@@ -385,9 +386,9 @@ void STowerExchange::landingChecks()
         height < horizontal * FINAL_SLOPE && -velocity.y > FINAL_SINK * Math::length(velocity) &&
         !(m_pAircraft->getInfoFlags() & 0x2))
     {
+      m_uFlags |= TF_LANDING_REQUESTED;
       say("tp_req_land");
       send(m_pAirfield, CAirfield::ATM_LANDING, m_pAircraft->getId());
-      m_uFlags |= TF_LANDING_REQUESTED;
     }
   }
   else if (!(m_uFlags & TF_LANDING_CLEARED) && along < 0.0)
@@ -405,10 +406,10 @@ void STowerExchange::landingChecks()
   const double speed = Math::dot(velocity, toFloat(m_pAircraft->getWorldMatrix().getRow3(0)));
   if (!(m_uFlags & TF_LANDED_REPORTED) && speed < LANDED_SPEED)
   {
-    say("tp_rep_land");
-    send(m_pAirfield, CAirfield::ATM_LANDED, m_pAircraft->getId());
     m_uFlags |= TF_LANDED_REPORTED;
     m_iArrivalIndex = -1;
+    say("tp_rep_land");
+    send(m_pAirfield, CAirfield::ATM_LANDED, m_pAircraft->getId());
   }
 }
 

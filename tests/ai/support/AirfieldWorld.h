@@ -22,7 +22,8 @@ protected:
   void SetUp() override
   {
     AIWorldTest::SetUp();
-    write(FIELD, "class_name = CAirfield\nAcceptingObjectTypes = GOT_PLANE\n");
+    m_World.m_bSteppedLookups = true;
+    write(FIELD, "class_name = CAirfield\ncollisionbody = collision/box.col\nAcceptingObjectTypes = GOT_PLANE\n");
     write(CONTROLLER, "class_name = CPlaneInputController\ncontrolledtype = GOT_PLANE\nartificial = 1\n");
     write(PILOT, std::string("class_name = CBot\ncontroller = ") + CONTROLLER + "\n[attach 0]\n[end]\n");
     load();
