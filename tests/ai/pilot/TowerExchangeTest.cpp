@@ -155,5 +155,107 @@ TEST_F(TowerExchangeTest, RefusedPeerMessagesAreIgnoredAndLoggedOncePerSender)
     EXPECT_EQ(tower.m_pAirfield, field);
   }
 }
+// A flight parked at the route's start, in slot order along z.
+class TowerFlightTest : public TowerExchangeTest
+{
+protected:
+  // World points (200, 0), runway (300, 0) to (1300, 0).
+  void makeFlight(int size)
+  {
+    m_pField = airfield(300.0, 0.0, 0.0f, {{-100, 0, 0, 1}, {0, 0, 0, 2}, {1000, 0, 0, 2}});
+    ASSERT_NE(m_pField, nullptr);
+    for (int i = 0; i < size; ++i)
+    {
+      CPlane* made = parked(200.0, 40.0 * i);
+      ASSERT_NE(made, nullptr);
+      m_Flight.push_back(made);
+      m_Pilots.push_back(seatPilot(made));
+      ASSERT_NE(m_Pilots.back(), nullptr);
+    }
+    ASSERT_NE(group(m_Flight), nullptr);
+    frames(2);
+    for (CPlaneController* pilot : m_Pilots)
+      startDeparture(pilot);
+  }
+  CAirfield* m_pField = nullptr;
+  std::vector<CPlane*> m_Flight;
+  std::vector<CPlaneController*> m_Pilots;
+};
+
+class TowerGroupSizeTest : public TowerFlightTest, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(TowerGroupSizeTest, TheLeaderAsksForTaxiWithThePhraseOfItsGroupSize)
+{
+  const int size = GetParam();
+  makeFlight(size);
+  takePhrases();
+  m_World.m_Radio.clear();
+  frames(10);
+  ASSERT_FALSE(m_World.m_Radio.empty());
+  const auto& request = m_World.m_Radio.front();
+  const char* expected[] = {"tp_sing_req_taxi", "tp_pair_req_taxi", "tp_grp_req_taxi"};
+  EXPECT_EQ(request.m_sName, expected[size - 1]);
+  EXPECT_EQ(request.m_iSpeaker, m_Flight[0]->getId());
+  EXPECT_EQ(request.m_iRecipient, m_pField->getId());
+  // Only the leader asks; it waits for the others.
+  int requests = 0;
+  for (const auto& phrase : m_World.m_Radio)
+    requests += phrase.m_sName.find("_req_taxi") != std::string::npos;
+  EXPECT_EQ(requests, 1);
+  EXPECT_EQ(m_Pilots[0]->getTowerExchange().m_Waiting.size(), std::size_t(size - 1));
+  for (int i = 1; i < size; ++i)
+    EXPECT_EQ(m_Pilots[i]->getTowerExchange().m_uFlags & STowerExchange::TF_TAXI_REQUESTED, 0u) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TowerGroupSizeTest, ::testing::Values(1, 2, 3));
+
+TEST_F(TowerFlightTest, AFlightOfFourLinesUpAheadOfTheRunwayPointBySlot)
+{
+  makeFlight(4);
+  frames(10);
+  const Vec3f runway{300.0f, 0.0f, 0.0f};
+  for (std::size_t i = 0; i < m_Flight.size(); ++i)
+  {
+    // Taxi cleared for each, then moved beside the runway point.
+    sendToPilot(m_Pilots[i], m_pField->getId(), CAirfield::ATM_TAXI, 1);
+    m_Flight[i]->setPosition(300.0, 0.0, -30.0 - 20.0 * double(i));
+  }
+  frames(3);
+  for (std::size_t i = 0; i < m_Flight.size(); ++i)
+  {
+    SCOPED_TRACE(i);
+    const STowerExchange& tower = m_Pilots[i]->getTowerExchange();
+    float radius = m_Flight[i]->getShapeRadius(0);
+    if (radius <= 1.0f)
+      radius = 10.0f;
+    const float ahead[] = {12.0f, 9.0f, 6.0f, 3.0f};
+    const float side = i % 2 == 0 ? 1.0f : -1.0f;
+    ASSERT_FALSE(tower.m_Route.empty());
+    EXPECT_EQ(tower.m_Route.front().kind, STowerExchange::RUNWAY_KIND);
+    expectNear(tower.m_TaxiTarget, runway + Vec3f{ahead[i] * radius, 0.0f, side * 2.0f * radius}, 0.01f);
+    expectNear(tower.m_TaxiDirection, {1.0f, 0.0f, 0.0f}, 1e-5f);
+  }
+}
+
+TEST_F(TowerExchangeTest, StartingOnTheRunwayAsksForTakeOffQuietlyWithoutTaxiClearance)
+{
+  ASSERT_NE(airfield(300.0, 0.0, 0.0f, {{0, 0, 0, 2}, {1000, 0, 0, 2}}), nullptr);
+  CPlane* plane = parked(300.0, 0.0);
+  ASSERT_NE(plane, nullptr);
+  CPlaneController* controller = seatPilot(plane);
+  ASSERT_NE(controller, nullptr);
+  frames(2);
+  startDeparture(controller);
+  frames(1);
+  const STowerExchange& tower = controller->getTowerExchange();
+  EXPECT_TRUE(tower.m_bAtTakeoffPoint);
+  frames(3);
+  // No taxi request and no spoken take-off request: the tower clears the quiet one.
+  const std::vector<std::string> expected = {"tp_ord_takeoff", "tf_takeoff_approved"};
+  EXPECT_EQ(takePhrases(), expected);
+  EXPECT_EQ(tower.m_uFlags & 0xf, 0xau);
+}
 } // namespace
 } // namespace AITest
