@@ -257,5 +257,78 @@ TEST_F(TowerExchangeTest, StartingOnTheRunwayAsksForTakeOffQuietlyWithoutTaxiCle
   EXPECT_EQ(takePhrases(), expected);
   EXPECT_EQ(tower.m_uFlags & 0xf, 0xau);
 }
+// The landing order's data: the destination and the landing heading, in 128 bytes.
+std::vector<std::uint8_t> landingOrder(double x, double y, double z, float heading)
+{
+  std::vector<std::uint8_t> data(STowerExchange::LAND_DATA_SIZE, 0);
+  const double xyz[3] = {x, y, z};
+  std::memcpy(data.data(), xyz, sizeof(xyz));
+  std::memcpy(data.data() + sizeof(xyz), &heading, sizeof(heading));
+  return data;
+}
+
+TEST_F(TowerExchangeTest, ArrivalReportsTheWayHomeThenAsksForApproachAndLandingAndTaxisIn)
+{
+  // World points (50, 0), runway (300, 0) to (1300, 0), then (1400, 100) and (1300, 300).
+  CAirfield* field = airfield(300.0, 0.0, 0.0f,
+                              {{-250, 0, 0, 1}, {0, 0, 0, 2}, {1000, 0, 0, 2}, {1100, 0, 100, 1}, {1000, 0, 300, 1}});
+  ASSERT_NE(field, nullptr);
+  CPlane* plane = parked(-15000.0, 0.0);
+  ASSERT_NE(plane, nullptr);
+  CPlaneController* controller = seatPilot(plane);
+  ASSERT_NE(controller, nullptr);
+  // Standing beside the runway, to take over the exchange once the landing is cleared.
+  CPlane* rolled = parked(800.0, 400.0);
+  ASSERT_NE(rolled, nullptr);
+  CPlaneController* rolledPilot = seatPilot(rolled);
+  ASSERT_NE(rolledPilot, nullptr);
+  // Held in place by the test, heading +x toward the field.
+  auto hold = [&](double x, double y, int count) {
+    for (int i = 0; i < count; ++i)
+    {
+      plane->setPosition(x, y, 0.0);
+      frames(1);
+    }
+  };
+  hold(-15000.0, 1000.0, 2);
+  const std::int32_t pilot = controller->getControlledBody()->getCrewBody()->getId();
+  sendToPilot(controller, pilot, STowerExchange::PM_LAND, 1, landingOrder(300.0, 0.0, 0.0, 0.0f));
+  const STowerExchange& tower = controller->getTowerExchange();
+  ASSERT_EQ(tower.m_pAirfield, field);
+  EXPECT_TRUE(tower.m_bArrival);
+  EXPECT_EQ(tower.m_uFlags & STowerExchange::TF_LANDING_ORDER, STowerExchange::TF_LANDING_ORDER);
+  takePhrases();
+  // Timer 2 fires 40 s after the order: beyond 10 km the way home is reported.
+  hold(-15000.0, 1000.0, 1990);
+  EXPECT_TRUE(takePhrases().empty());
+  hold(-15000.0, 1000.0, 20);
+  const std::vector<std::string> wayHome = {"tp_sing_rep_fld_rtb", "tf_rtb_confirm"};
+  EXPECT_EQ(takePhrases(), wayHome);
+  // Short final 1.5 km before the runway point, 100 m up and sinking.
+  plane->setMissionAngles(0.0f, 0.0f, -0.2f);
+  plane->setPosition(-1200.0, 100.0, 0.0);
+  frames(5);
+  const std::vector<std::string> landing = {"tp_sing_req_appr", "tp_sing_appr_cnf", "tf_appr_confirm",
+                                            "tp_req_land",      "tp_copy",          "tf_land_approved"};
+  EXPECT_EQ(takePhrases(), landing);
+  EXPECT_EQ(tower.m_uFlags & 0xb0, 0xb0u);
+  // Down and rolled out: the cleared exchange goes on in the aircraft standing beside the runway,
+  // which reports the landing as its speed is below 60 km/h.
+  STowerSnapshot snapshot;
+  tower.saveState(snapshot);
+  const std::int32_t rolledId = rolledPilot->getControlledBody()->getCrewBody()->getId();
+  sendToPilot(rolledPilot, rolledId, STowerExchange::PM_LAND, 1, landingOrder(300.0, 0.0, 0.0, 0.0f));
+  rolledPilot->getTowerExchange().restoreState(snapshot);
+  frames(2);
+  const std::vector<std::string> landed = {"tp_rep_land", "tp_roger", "tf_land_confirm"};
+  EXPECT_EQ(takePhrases(), landed);
+  const STowerExchange& after = rolledPilot->getTowerExchange();
+  EXPECT_EQ(after.m_uFlags & 0x3b0, 0x3b0u);
+  // Taxi-in starts after the second runway point.
+  EXPECT_EQ(after.m_iArrivalIndex, 3);
+  EXPECT_TRUE(after.m_bTaxiing);
+  expectNear(after.m_TaxiTarget, {1400.0f, 0.0f, 100.0f});
+  expectNear(after.m_TaxiDirection, Vec3f{-1.0f, 0.0f, 2.0f} / std::sqrt(5.0f), 1e-4f);
+}
 } // namespace
 } // namespace AITest
