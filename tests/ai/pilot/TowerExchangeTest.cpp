@@ -256,6 +256,14 @@ TEST_F(TowerExchangeTest, StartingOnTheRunwayAsksForTakeOffQuietlyWithoutTaxiCle
   const std::vector<std::string> expected = {"tp_ord_takeoff", "tf_takeoff_approved"};
   EXPECT_EQ(takePhrases(), expected);
   EXPECT_EQ(tower.m_uFlags & 0xf, 0xau);
+  // Above 50 m the airborne report ends the departure and lets the field go.
+  plane->setPosition(900.0, 60.0, 0.0);
+  frames(2);
+  const std::vector<std::string> airborne = {"tp_sing_rep_airborne", "tf_mission_approved"};
+  EXPECT_EQ(takePhrases(), airborne);
+  EXPECT_FALSE(tower.m_bDeparture);
+  EXPECT_EQ(tower.m_pAirfield, nullptr);
+  EXPECT_EQ(tower.m_uFlags & STowerExchange::TF_AIRBORNE_REPORTED, STowerExchange::TF_AIRBORNE_REPORTED);
 }
 // The landing order's data: the destination and the landing heading, in 128 bytes.
 std::vector<std::uint8_t> landingOrder(double x, double y, double z, float heading)
