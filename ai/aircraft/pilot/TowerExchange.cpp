@@ -245,46 +245,37 @@ bool STowerExchange::allEnginesRunning(const CPlane* aircraft)
   return true;
 }
 
+// The snapshot and the record name the kept fields alike.
+template <class TFrom, class TTo>
+void copyKeptState(const TFrom& from, TTo& to)
+{
+  to.m_iTimerCount = from.m_iTimerCount;
+  std::copy(std::begin(from.m_Timers), std::end(from.m_Timers), to.m_Timers);
+  to.m_bDeparture = from.m_bDeparture;
+  to.m_bArrival = from.m_bArrival;
+  to.m_uFlags = from.m_uFlags;
+  to.m_bTaxiing = from.m_bTaxiing;
+  to.m_bAtTakeoffPoint = from.m_bAtTakeoffPoint;
+  to.m_bRouteReceived = from.m_bRouteReceived;
+  to.m_bWayHomeReported = from.m_bWayHomeReported;
+  to.m_bAirfieldChosen = from.m_bAirfieldChosen;
+  to.m_TaxiTarget = from.m_TaxiTarget;
+  to.m_TaxiDirection = from.m_TaxiDirection;
+  to.m_RunwayDirection = from.m_RunwayDirection;
+  to.m_RunwayBackPoint = from.m_RunwayBackPoint;
+  to.m_TakeoffPoint = from.m_TakeoffPoint;
+  std::copy(std::begin(from.m_LandingBox), std::end(from.m_LandingBox), to.m_LandingBox);
+  to.m_iArrivalIndex = from.m_iArrivalIndex;
+}
+
 void STowerExchange::saveState(STowerSnapshot& out) const
 {
-  out.m_iTimerCount = m_iTimerCount;
-  std::copy(std::begin(m_Timers), std::end(m_Timers), out.m_Timers);
-  out.m_bDeparture = m_bDeparture;
-  out.m_bArrival = m_bArrival;
-  out.m_uFlags = m_uFlags;
-  out.m_bTaxiing = m_bTaxiing;
-  out.m_bAtTakeoffPoint = m_bAtTakeoffPoint;
-  out.m_bRouteReceived = m_bRouteReceived;
-  out.m_bWayHomeReported = m_bWayHomeReported;
-  out.m_bAirfieldChosen = m_bAirfieldChosen;
-  out.m_TaxiTarget = m_TaxiTarget;
-  out.m_TaxiDirection = m_TaxiDirection;
-  out.m_RunwayDirection = m_RunwayDirection;
-  out.m_RunwayBackPoint = m_RunwayBackPoint;
-  out.m_TakeoffPoint = m_TakeoffPoint;
-  std::copy(std::begin(m_LandingBox), std::end(m_LandingBox), out.m_LandingBox);
-  out.m_iArrivalIndex = m_iArrivalIndex;
+  copyKeptState(*this, out);
 }
 
 void STowerExchange::restoreState(const STowerSnapshot& in)
 {
-  m_iTimerCount = in.m_iTimerCount;
-  std::copy(std::begin(in.m_Timers), std::end(in.m_Timers), m_Timers);
-  m_bDeparture = in.m_bDeparture;
-  m_bArrival = in.m_bArrival;
-  m_uFlags = in.m_uFlags;
-  m_bTaxiing = in.m_bTaxiing;
-  m_bAtTakeoffPoint = in.m_bAtTakeoffPoint;
-  m_bRouteReceived = in.m_bRouteReceived;
-  m_bWayHomeReported = in.m_bWayHomeReported;
-  m_bAirfieldChosen = in.m_bAirfieldChosen;
-  m_TaxiTarget = in.m_TaxiTarget;
-  m_TaxiDirection = in.m_TaxiDirection;
-  m_RunwayDirection = in.m_RunwayDirection;
-  m_RunwayBackPoint = in.m_RunwayBackPoint;
-  m_TakeoffPoint = in.m_TakeoffPoint;
-  std::copy(std::begin(in.m_LandingBox), std::end(in.m_LandingBox), m_LandingBox);
-  m_iArrivalIndex = in.m_iArrivalIndex;
+  copyKeptState(in, *this);
 }
 
 bool STowerExchange::fires(int timer)

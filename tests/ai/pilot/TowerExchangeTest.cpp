@@ -31,6 +31,15 @@ protected:
     EXPECT_NEAR(actual.y, expected.y, tolerance);
     EXPECT_NEAR(actual.z, expected.z, tolerance);
   }
+  // A fighter parked at (x, z) with a seated pilot, after two frames.
+  CPlaneController* pilotAt(double x, double z)
+  {
+    CPlane* made = parked(x, z);
+    CPlaneController* controller = made ? seatPilot(made) : nullptr;
+    EXPECT_NE(controller, nullptr);
+    frames(2);
+    return controller;
+  }
   // The departure started as a take-off order starts it: the pilot's message to itself.
   static void startDeparture(CPlaneController* controller)
   {
@@ -42,11 +51,8 @@ protected:
 TEST_F(TowerExchangeTest, WithoutAFieldWithinTwoKilometresThePilotActsAsCleared)
 {
   ASSERT_NE(airfield(2500.0, 0.0, 0.0f, {}), nullptr);
-  CPlane* plane = parked(0.0, 0.0);
-  ASSERT_NE(plane, nullptr);
-  CPlaneController* controller = seatPilot(plane);
+  CPlaneController* controller = pilotAt(0.0, 0.0);
   ASSERT_NE(controller, nullptr);
-  frames(2);
   startDeparture(controller);
   frames(5);
   const STowerExchange& tower = controller->getTowerExchange();
@@ -59,11 +65,8 @@ TEST_F(TowerExchangeTest, SelectionTurnsTheLandingBoxByTheFieldAndAsksForTheRout
 {
   const float yaw = 0.5235988f;
   ASSERT_NE(airfield(600.0, 0.0, yaw, {}), nullptr);
-  CPlane* plane = parked(0.0, 0.0);
-  ASSERT_NE(plane, nullptr);
-  CPlaneController* controller = seatPilot(plane);
+  CPlaneController* controller = pilotAt(0.0, 0.0);
   ASSERT_NE(controller, nullptr);
-  frames(2);
   startDeparture(controller);
   frames(2);
   const STowerExchange& tower = controller->getTowerExchange();
@@ -91,11 +94,8 @@ TEST_F(TowerExchangeTest, TheRouteSetsTheRunwayAndTheTaxiRequestGoesOutAtOnce)
   // World points (50, 0), (200, 0), runway (300, 0) to (1300, 0).
   CAirfield* field = airfield(300.0, 0.0, 0.0f, {{-250, 0, 0, 1}, {-100, 0, 0, 1}, {0, 0, 0, 2}, {1000, 0, 0, 2}});
   ASSERT_NE(field, nullptr);
-  CPlane* plane = parked(0.0, 0.0);
-  ASSERT_NE(plane, nullptr);
-  CPlaneController* controller = seatPilot(plane);
+  CPlaneController* controller = pilotAt(0.0, 0.0);
   ASSERT_NE(controller, nullptr);
-  frames(2);
   startDeparture(controller);
   frames(1);
   const STowerExchange& tower = controller->getTowerExchange();
@@ -123,10 +123,8 @@ TEST_F(TowerExchangeTest, RefusedPeerMessagesAreIgnoredAndLoggedOncePerSender)
   CAirfield* field = airfield(300.0, 0.0, 0.0f, {{-250, 0, 0, 1}, {0, 0, 0, 2}, {1000, 0, 0, 2}});
   CAirfield* other = airfield(9000.0, 0.0, 0.0f, {});
   ASSERT_TRUE(field && other);
-  CPlane* plane = parked(0.0, 0.0);
-  CPlaneController* controller = seatPilot(plane);
+  CPlaneController* controller = pilotAt(0.0, 0.0);
   ASSERT_NE(controller, nullptr);
-  frames(2);
   startDeparture(controller);
   frames(1);
   const STowerExchange& tower = controller->getTowerExchange();
@@ -242,11 +240,8 @@ TEST_F(TowerFlightTest, AFlightOfFourLinesUpAheadOfTheRunwayPointBySlot)
 TEST_F(TowerExchangeTest, StartingOnTheRunwayAsksForTakeOffQuietlyWithoutTaxiClearance)
 {
   ASSERT_NE(airfield(300.0, 0.0, 0.0f, {{0, 0, 0, 2}, {1000, 0, 0, 2}}), nullptr);
-  CPlane* plane = parked(300.0, 0.0);
-  ASSERT_NE(plane, nullptr);
-  CPlaneController* controller = seatPilot(plane);
+  CPlaneController* controller = pilotAt(300.0, 0.0);
   ASSERT_NE(controller, nullptr);
-  frames(2);
   startDeparture(controller);
   frames(1);
   const STowerExchange& tower = controller->getTowerExchange();
@@ -257,7 +252,7 @@ TEST_F(TowerExchangeTest, StartingOnTheRunwayAsksForTakeOffQuietlyWithoutTaxiCle
   EXPECT_EQ(takePhrases(), expected);
   EXPECT_EQ(tower.m_uFlags & 0xf, 0xau);
   // Above 50 m the airborne report ends the departure and lets the field go.
-  plane->setPosition(900.0, 60.0, 0.0);
+  m_Planes.back()->setPosition(900.0, 60.0, 0.0);
   frames(2);
   const std::vector<std::string> airborne = {"tp_sing_rep_airborne", "tf_mission_approved"};
   EXPECT_EQ(takePhrases(), airborne);
