@@ -237,6 +237,27 @@ TEST_F(TowerFlightTest, AFlightOfFourLinesUpAheadOfTheRunwayPointBySlot)
   }
 }
 
+TEST_F(TowerFlightTest, WingmenAreClearedToTaxiOneByOneAsTheOneAheadEntersTheRoute)
+{
+  makeFlight(3);
+  frames(10);
+  auto cleared = [&](int i) { return (m_Pilots[i]->getTowerExchange().m_uFlags & STowerExchange::TF_TAXI_CLEARED) != 0; };
+  EXPECT_TRUE(cleared(0));
+  EXPECT_FALSE(cleared(1));
+  // The leader on the route's first point enters the route and releases the second; the third
+  // waits.
+  m_Flight[0]->setPosition(200.0, 0.0, 0.0);
+  frames(1);
+  EXPECT_TRUE(cleared(1));
+  EXPECT_FALSE(cleared(2));
+  EXPECT_EQ(m_Pilots[0]->getTowerExchange().m_uFlags & STowerExchange::TF_ROUTE_ENTERED, STowerExchange::TF_ROUTE_ENTERED);
+  // The second taxis onto the first point and releases the third through the leader.
+  m_Flight[0]->setPosition(300.0, 0.0, -60.0);
+  m_Flight[1]->setPosition(200.0, 0.0, 0.0);
+  frames(3);
+  EXPECT_TRUE(cleared(2));
+}
+
 TEST_F(TowerExchangeTest, StartingOnTheRunwayAsksForTakeOffQuietlyWithoutTaxiClearance)
 {
   ASSERT_NE(airfield(300.0, 0.0, 0.0f, {{0, 0, 0, 2}, {1000, 0, 0, 2}}), nullptr);
