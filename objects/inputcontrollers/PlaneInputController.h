@@ -2,7 +2,7 @@
 // The player controller of an aircraft crew member: registers the aircraft's named controls, one
 // per control id, with the world's input buffer, and, while no head-view button is held, turns
 // the head yaw, pitch and roll controls towards the cockpit camera's target.
-#include "ai/aircraft/PlaneController.h"
+#include "ai/aircraft/pilot/PlaneController.h"
 #include "interfaces/input/ControlValue.h"
 
 #include <vector>

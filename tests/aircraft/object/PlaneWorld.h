@@ -50,6 +50,10 @@ public:
     m_Radio.push_back({name ? name : "", speaker, recipient, room, key});
     CSimulationThread::sendRadioMessage(name, speaker, recipient, vector, room, key, variables, deferred);
   }
+  // The frames of a stepped world run on the test's thread; a test whose objects look the world's
+  // bodies up opts in to being answered there (the roots: aircraft, fields, blocks).
+  const CBodyList& getBodies() override { return m_bSteppedLookups ? getRootBodies() : CSimulationThread::getBodies(); }
+  bool m_bSteppedLookups = false;
   struct SRadioPhrase
   {
     std::string m_sName;

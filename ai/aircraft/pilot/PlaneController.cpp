@@ -1,11 +1,18 @@
-#include "ai/aircraft/PlaneController.h"
+#include "ai/aircraft/pilot/PlaneController.h"
 
+#include "aircraft/object/Plane.h"
 #include "objects/ControllerSupport.h"
 #include "objects/WorldState.h"
 
 namespace SimulationSystem
 {
-CPlaneController::CPlaneController(std::int32_t gid, IObjectWorld* world) : CController(gid, world) {}
+CPlaneController::CPlaneController(std::int32_t gid, IObjectWorld* world)
+  : CController(gid, world), m_pTower(std::make_unique<STowerExchange>())
+{
+  m_pTower->m_pWorld = world;
+}
+
+CPlaneController::~CPlaneController() = default;
 
 bool CPlaneController::init(CFGREADER* config, const SObjectAttr* attr)
 {
@@ -16,12 +23,26 @@ void CPlaneController::setControlledBody(ICrewMember* crew)
 {
   CController::setControlledBody(crew);
   m_pPlane = occupiedVehicle(crew);
+  m_pTower->m_pPilot = crew ? crew->getCrewBody() : nullptr;
+  m_pTower->m_pAircraft = dynamic_cast<CPlane*>(m_pPlane);
 }
 
 void CPlaneController::clearControlledBody()
 {
   CController::clearControlledBody();
   m_pPlane = nullptr;
+  m_pTower->m_pPilot = nullptr;
+  m_pTower->m_pAircraft = nullptr;
+}
+
+void CPlaneController::controlStep(double dt)
+{
+  m_pTower->step(this, isActive(), dt);
+}
+
+void CPlaneController::onObjectMessage(std::int32_t sender, const SObjectMessage& message)
+{
+  m_pTower->onMessage(sender, message, isActive());
 }
 
 float CPlaneController::getDefaultArgValue(std::int32_t argId)

@@ -1,0 +1,358 @@
+// The pilot's exchange with the tower on the AI test world: airfield choice and its geometry, the
+// route and the checks on who sends what.
+#include "tests/ai/support/AirfieldWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace AITest
+{
+namespace
+{
+using Flags = STowerExchange;
+
+class TowerExchangeTest : public AirfieldWorldTest
+{
+protected:
+  // Errors the world reported since the last look.
+  std::vector<std::string> takeErrors()
+  {
+    std::vector<std::string> errors;
+    std::string line;
+    while (m_Factory->popError(line))
+      errors.push_back(line);
+    return errors;
+  }
+  static void expectNear(const Vec3f& actual, const Vec3f& expected, float tolerance = 0.05f)
+  {
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+    EXPECT_NEAR(actual.z, expected.z, tolerance);
+  }
+  // A fighter parked at (x, z) with a seated pilot, after two frames.
+  CPlaneController* pilotAt(double x, double z)
+  {
+    CPlane* made = parked(x, z);
+    CPlaneController* controller = made ? seatPilot(made) : nullptr;
+    EXPECT_NE(controller, nullptr);
+    frames(2);
+    return controller;
+  }
+  // The departure started as a take-off order starts it: the pilot's message to itself.
+  static void startDeparture(CPlaneController* controller)
+  {
+    const std::int32_t pilot = controller->getControlledBody()->getCrewBody()->getId();
+    sendToPilot(controller, pilot, STowerExchange::PM_START_DEPARTURE, 0);
+  }
+};
+
+TEST_F(TowerExchangeTest, WithoutAFieldWithinTwoKilometresThePilotActsAsCleared)
+{
+  ASSERT_NE(airfield(2500.0, 0.0, 0.0f, {}), nullptr);
+  CPlaneController* controller = pilotAt(0.0, 0.0);
+  ASSERT_NE(controller, nullptr);
+  startDeparture(controller);
+  frames(5);
+  const STowerExchange& tower = controller->getTowerExchange();
+  EXPECT_EQ(tower.m_pAirfield, nullptr);
+  EXPECT_EQ(tower.m_uFlags & 0xf, 0xfu);
+  EXPECT_FALSE(tower.m_bTaxiing);
+  EXPECT_TRUE(takePhrases().empty());
+}
+TEST_F(TowerExchangeTest, SelectionTurnsTheLandingBoxByTheFieldAndAsksForTheRoute)
+{
+  const float yaw = 0.5235988f;
+  ASSERT_NE(airfield(600.0, 0.0, yaw, {}), nullptr);
+  CPlaneController* controller = pilotAt(0.0, 0.0);
+  ASSERT_NE(controller, nullptr);
+  startDeparture(controller);
+  frames(2);
+  const STowerExchange& tower = controller->getTowerExchange();
+  ASSERT_NE(tower.m_pAirfield, nullptr);
+  EXPECT_TRUE(tower.m_bAirfieldChosen);
+  // An empty chart answers with no points: nothing received.
+  EXPECT_FALSE(tower.m_bRouteReceived);
+  const Vec3f x{std::cos(yaw), 0.0f, std::sin(yaw)};
+  const Vec3f z{-std::sin(yaw), 0.0f, std::cos(yaw)};
+  // The field's take-off point 50 m along and 50 m to the side.
+  const Vec3f takeoff = Vec3f{600.0f, 0.0f, 0.0f} + x * 50.0f - z * 50.0f;
+  expectNear(tower.m_TakeoffPoint, takeoff);
+  expectNear(tower.m_RunwayDirection, x, 1e-4f);
+  expectNear(tower.m_RunwayBackPoint, takeoff - x * 500.0f);
+  const float corners[4][2] = {{2000.0f, 0.0f}, {2000.0f, 2000.0f}, {-3500.0f, 2000.0f}, {-3000.0f, 0.0f}};
+  for (int i = 0; i < 4; ++i)
+  {
+    SCOPED_TRACE(i);
+    expectNear(tower.m_LandingBox[i], takeoff + x * corners[i][0] + Vec3f{0.0f, 240.0f, 0.0f} + z * corners[i][1], 0.2f);
+  }
+}
+
+TEST_F(TowerExchangeTest, TheRouteSetsTheRunwayAndTheTaxiRequestGoesOutAtOnce)
+{
+  // World points (50, 0), (200, 0), runway (300, 0) to (1300, 0).
+  CAirfield* field = airfield(300.0, 0.0, 0.0f, {{-250, 0, 0, 1}, {-100, 0, 0, 1}, {0, 0, 0, 2}, {1000, 0, 0, 2}});
+  ASSERT_NE(field, nullptr);
+  CPlaneController* controller = pilotAt(0.0, 0.0);
+  ASSERT_NE(controller, nullptr);
+  startDeparture(controller);
+  frames(1);
+  const STowerExchange& tower = controller->getTowerExchange();
+  ASSERT_EQ(tower.m_pAirfield, field);
+  EXPECT_TRUE(tower.m_bRouteReceived);
+  ASSERT_EQ(tower.m_Route.size(), 4u);
+  expectNear(tower.m_TakeoffPoint, {300.0f, 0.0f, 0.0f});
+  expectNear(tower.m_RunwayBackPoint, {300.0f, 0.0f, 0.0f});
+  expectNear(tower.m_RunwayDirection, {1.0f, 0.0f, 0.0f}, 1e-5f);
+  // Calm air: the circuit lies on the −z side.
+  const Vec3f expected[4] = {{2300.0f, 200.0f, 0.0f}, {2300.0f, 200.0f, -2000.0f}, {-3200.0f, 200.0f, -2000.0f},
+                             {-2700.0f, 200.0f, 0.0f}};
+  for (int i = 0; i < 4; ++i)
+    expectNear(tower.m_LandingBox[i], expected[i]);
+  frames(10);
+  const std::vector<std::string> said = takePhrases();
+  // The tower's answer reaches the pilot before the tower speaks.
+  const std::vector<std::string> exchange = {"tp_sing_req_taxi", "tp_roger", "tf_taxi_approved"};
+  EXPECT_EQ(said, exchange);
+  EXPECT_EQ(tower.m_uFlags & 0x3, 0x2u);
+}
+
+TEST_F(TowerExchangeTest, RefusedPeerMessagesAreIgnoredAndLoggedOncePerSender)
+{
+  CAirfield* field = airfield(300.0, 0.0, 0.0f, {{-250, 0, 0, 1}, {0, 0, 0, 2}, {1000, 0, 0, 2}});
+  CAirfield* other = airfield(9000.0, 0.0, 0.0f, {});
+  ASSERT_TRUE(field && other);
+  CPlaneController* controller = pilotAt(0.0, 0.0);
+  ASSERT_NE(controller, nullptr);
+  startDeparture(controller);
+  frames(1);
+  const STowerExchange& tower = controller->getTowerExchange();
+  ASSERT_EQ(tower.m_Route.size(), 3u);
+  takeErrors();
+  const std::int32_t pilot = controller->getControlledBody()->getCrewBody()->getId();
+  struct SCase
+  {
+    const char* m_sWhat;
+    std::int32_t m_iSender, m_iCode, m_iParam1;
+    std::size_t m_uSize;
+  };
+  const SCase cases[] = {
+    {"a route from another airfield", other->getId(), CAirfield::ATM_CHART, 1, 32},
+    {"a route whose size is not the point count's", field->getId(), CAirfield::ATM_CHART, 2, 60},
+    {"a landing order without its destination", pilot, STowerExchange::PM_LAND, 1, 20},
+  };
+  for (const SCase& c : cases)
+  {
+    SCOPED_TRACE(c.m_sWhat);
+    for (int repeat = 0; repeat < 2; ++repeat)
+      sendToPilot(controller, c.m_iSender, c.m_iCode, c.m_iParam1, std::vector<std::uint8_t>(c.m_uSize, 0));
+    EXPECT_EQ(takeErrors().size(), 1u);
+    EXPECT_EQ(tower.m_Route.size(), 3u);
+    EXPECT_TRUE(tower.m_bDeparture);
+    EXPECT_EQ(tower.m_pAirfield, field);
+  }
+}
+// A flight parked at the route's start, in slot order along z.
+class TowerFlightTest : public TowerExchangeTest
+{
+protected:
+  // World points (200, 0), runway (300, 0) to (1300, 0).
+  void makeFlight(int size)
+  {
+    m_pField = airfield(300.0, 0.0, 0.0f, {{-100, 0, 0, 1}, {0, 0, 0, 2}, {1000, 0, 0, 2}});
+    ASSERT_NE(m_pField, nullptr);
+    for (int i = 0; i < size; ++i)
+    {
+      CPlane* made = parked(200.0, 40.0 * i);
+      ASSERT_NE(made, nullptr);
+      m_Flight.push_back(made);
+      m_Pilots.push_back(seatPilot(made));
+      ASSERT_NE(m_Pilots.back(), nullptr);
+    }
+    ASSERT_NE(group(m_Flight), nullptr);
+    frames(2);
+    for (CPlaneController* pilot : m_Pilots)
+      startDeparture(pilot);
+  }
+  CAirfield* m_pField = nullptr;
+  std::vector<CPlane*> m_Flight;
+  std::vector<CPlaneController*> m_Pilots;
+};
+
+class TowerGroupSizeTest : public TowerFlightTest, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(TowerGroupSizeTest, TheLeaderAsksForTaxiWithThePhraseOfItsGroupSize)
+{
+  const int size = GetParam();
+  makeFlight(size);
+  takePhrases();
+  m_World.m_Radio.clear();
+  frames(10);
+  ASSERT_FALSE(m_World.m_Radio.empty());
+  const auto& request = m_World.m_Radio.front();
+  const char* expected[] = {"tp_sing_req_taxi", "tp_pair_req_taxi", "tp_grp_req_taxi"};
+  EXPECT_EQ(request.m_sName, expected[size - 1]);
+  EXPECT_EQ(request.m_iSpeaker, m_Flight[0]->getId());
+  EXPECT_EQ(request.m_iRecipient, m_pField->getId());
+  // Only the leader asks; it waits for the others.
+  int requests = 0;
+  for (const auto& phrase : m_World.m_Radio)
+    requests += phrase.m_sName.find("_req_taxi") != std::string::npos;
+  EXPECT_EQ(requests, 1);
+  EXPECT_EQ(m_Pilots[0]->getTowerExchange().m_Waiting.size(), std::size_t(size - 1));
+  for (int i = 1; i < size; ++i)
+    EXPECT_EQ(m_Pilots[i]->getTowerExchange().m_uFlags & STowerExchange::TF_TAXI_REQUESTED, 0u) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TowerGroupSizeTest, ::testing::Values(1, 2, 3));
+
+TEST_F(TowerFlightTest, AFlightOfFourLinesUpAheadOfTheRunwayPointBySlot)
+{
+  makeFlight(4);
+  frames(10);
+  const Vec3f runway{300.0f, 0.0f, 0.0f};
+  for (std::size_t i = 0; i < m_Flight.size(); ++i)
+  {
+    // Taxi cleared for each, then moved beside the runway point.
+    sendToPilot(m_Pilots[i], m_pField->getId(), CAirfield::ATM_TAXI, 1);
+    m_Flight[i]->setPosition(300.0, 0.0, -30.0 - 20.0 * double(i));
+  }
+  frames(3);
+  for (std::size_t i = 0; i < m_Flight.size(); ++i)
+  {
+    SCOPED_TRACE(i);
+    const STowerExchange& tower = m_Pilots[i]->getTowerExchange();
+    float radius = m_Flight[i]->getShapeRadius(0);
+    if (radius <= 1.0f)
+      radius = 10.0f;
+    const float ahead[] = {12.0f, 9.0f, 6.0f, 3.0f};
+    const float side = i % 2 == 0 ? 1.0f : -1.0f;
+    ASSERT_FALSE(tower.m_Route.empty());
+    EXPECT_EQ(tower.m_Route.front().kind, STowerExchange::RUNWAY_KIND);
+    expectNear(tower.m_TaxiTarget, runway + Vec3f{ahead[i] * radius, 0.0f, side * 2.0f * radius}, 0.01f);
+    expectNear(tower.m_TaxiDirection, {1.0f, 0.0f, 0.0f}, 1e-5f);
+  }
+}
+
+TEST_F(TowerFlightTest, WingmenAreClearedToTaxiOneByOneAsTheOneAheadEntersTheRoute)
+{
+  makeFlight(3);
+  frames(10);
+  auto cleared = [&](int i) { return (m_Pilots[i]->getTowerExchange().m_uFlags & STowerExchange::TF_TAXI_CLEARED) != 0; };
+  EXPECT_TRUE(cleared(0));
+  EXPECT_FALSE(cleared(1));
+  // The leader on the route's first point enters the route and releases the second; the third
+  // waits.
+  m_Flight[0]->setPosition(200.0, 0.0, 0.0);
+  frames(1);
+  EXPECT_TRUE(cleared(1));
+  EXPECT_FALSE(cleared(2));
+  EXPECT_EQ(m_Pilots[0]->getTowerExchange().m_uFlags & STowerExchange::TF_ROUTE_ENTERED, STowerExchange::TF_ROUTE_ENTERED);
+  // The second taxis onto the first point and releases the third through the leader.
+  m_Flight[0]->setPosition(300.0, 0.0, -60.0);
+  m_Flight[1]->setPosition(200.0, 0.0, 0.0);
+  frames(3);
+  EXPECT_TRUE(cleared(2));
+}
+
+TEST_F(TowerExchangeTest, StartingOnTheRunwayAsksForTakeOffQuietlyWithoutTaxiClearance)
+{
+  ASSERT_NE(airfield(300.0, 0.0, 0.0f, {{0, 0, 0, 2}, {1000, 0, 0, 2}}), nullptr);
+  CPlaneController* controller = pilotAt(300.0, 0.0);
+  ASSERT_NE(controller, nullptr);
+  startDeparture(controller);
+  frames(1);
+  const STowerExchange& tower = controller->getTowerExchange();
+  EXPECT_TRUE(tower.m_bAtTakeoffPoint);
+  frames(3);
+  // No taxi request and no spoken take-off request: the tower clears the quiet one.
+  const std::vector<std::string> expected = {"tp_ord_takeoff", "tf_takeoff_approved"};
+  EXPECT_EQ(takePhrases(), expected);
+  EXPECT_EQ(tower.m_uFlags & 0xf, 0xau);
+  // Above 50 m the airborne report ends the departure and lets the field go.
+  m_Planes.back()->setPosition(900.0, 60.0, 0.0);
+  frames(2);
+  const std::vector<std::string> airborne = {"tp_sing_rep_airborne", "tf_mission_approved"};
+  EXPECT_EQ(takePhrases(), airborne);
+  EXPECT_FALSE(tower.m_bDeparture);
+  EXPECT_EQ(tower.m_pAirfield, nullptr);
+  EXPECT_EQ(tower.m_uFlags & STowerExchange::TF_AIRBORNE_REPORTED, STowerExchange::TF_AIRBORNE_REPORTED);
+}
+// The landing order's data: the destination and the landing heading, in 128 bytes.
+std::vector<std::uint8_t> landingOrder(double x, double y, double z, float heading)
+{
+  std::vector<std::uint8_t> data(STowerExchange::LAND_DATA_SIZE, 0);
+  const double xyz[3] = {x, y, z};
+  std::memcpy(data.data(), xyz, sizeof(xyz));
+  std::memcpy(data.data() + sizeof(xyz), &heading, sizeof(heading));
+  return data;
+}
+
+TEST_F(TowerExchangeTest, ArrivalReportsTheWayHomeThenAsksForApproachAndLandingAndTaxisIn)
+{
+  // World points (50, 0), runway (300, 0) to (1300, 0), then (1400, 100) and (1300, 300).
+  CAirfield* field = airfield(300.0, 0.0, 0.0f,
+                              {{-250, 0, 0, 1}, {0, 0, 0, 2}, {1000, 0, 0, 2}, {1100, 0, 100, 1}, {1000, 0, 300, 1}});
+  ASSERT_NE(field, nullptr);
+  CPlane* plane = parked(-15000.0, 0.0);
+  ASSERT_NE(plane, nullptr);
+  CPlaneController* controller = seatPilot(plane);
+  ASSERT_NE(controller, nullptr);
+  // Standing beside the runway, to take over the exchange once the landing is cleared.
+  CPlane* rolled = parked(800.0, 400.0);
+  ASSERT_NE(rolled, nullptr);
+  CPlaneController* rolledPilot = seatPilot(rolled);
+  ASSERT_NE(rolledPilot, nullptr);
+  // Held in place by the test, heading +x toward the field.
+  auto hold = [&](double x, double y, int count) {
+    for (int i = 0; i < count; ++i)
+    {
+      plane->setPosition(x, y, 0.0);
+      frames(1);
+    }
+  };
+  hold(-15000.0, 1000.0, 2);
+  const std::int32_t pilot = controller->getControlledBody()->getCrewBody()->getId();
+  sendToPilot(controller, pilot, STowerExchange::PM_LAND, 1, landingOrder(300.0, 0.0, 0.0, 0.0f));
+  const STowerExchange& tower = controller->getTowerExchange();
+  ASSERT_EQ(tower.m_pAirfield, field);
+  EXPECT_TRUE(tower.m_bArrival);
+  EXPECT_EQ(tower.m_uFlags & STowerExchange::TF_LANDING_ORDER, STowerExchange::TF_LANDING_ORDER);
+  takePhrases();
+  // Timer 2 fires 40 s after the order: beyond 10 km the way home is reported.
+  hold(-15000.0, 1000.0, 1990);
+  EXPECT_TRUE(takePhrases().empty());
+  hold(-15000.0, 1000.0, 20);
+  const std::vector<std::string> wayHome = {"tp_sing_rep_fld_rtb", "tf_rtb_confirm"};
+  EXPECT_EQ(takePhrases(), wayHome);
+  // Short final 1.5 km before the runway point, 100 m up and sinking.
+  plane->setMissionAngles(0.0f, 0.0f, -0.2f);
+  plane->setPosition(-1200.0, 100.0, 0.0);
+  frames(5);
+  const std::vector<std::string> landing = {"tp_sing_req_appr", "tp_sing_appr_cnf", "tf_appr_confirm",
+                                            "tp_req_land",      "tp_copy",          "tf_land_approved"};
+  EXPECT_EQ(takePhrases(), landing);
+  EXPECT_EQ(tower.m_uFlags & 0xb0, 0xb0u);
+  // Down and rolled out: the cleared exchange goes on in the aircraft standing beside the runway,
+  // which reports the landing as its speed is below 60 km/h.
+  STowerSnapshot snapshot;
+  tower.saveState(snapshot);
+  const std::int32_t rolledId = rolledPilot->getControlledBody()->getCrewBody()->getId();
+  sendToPilot(rolledPilot, rolledId, STowerExchange::PM_LAND, 1, landingOrder(300.0, 0.0, 0.0, 0.0f));
+  rolledPilot->getTowerExchange().restoreState(snapshot);
+  frames(2);
+  const std::vector<std::string> landed = {"tp_rep_land", "tp_roger", "tf_land_confirm"};
+  EXPECT_EQ(takePhrases(), landed);
+  const STowerExchange& after = rolledPilot->getTowerExchange();
+  EXPECT_EQ(after.m_uFlags & 0x3b0, 0x3b0u);
+  // Taxi-in starts after the second runway point.
+  EXPECT_EQ(after.m_iArrivalIndex, 3);
+  EXPECT_TRUE(after.m_bTaxiing);
+  expectNear(after.m_TaxiTarget, {1400.0f, 0.0f, 100.0f});
+  expectNear(after.m_TaxiDirection, Vec3f{-1.0f, 0.0f, 2.0f} / std::sqrt(5.0f), 1e-4f);
+}
+} // namespace
+} // namespace AITest
