@@ -1,6 +1,7 @@
 #include "objects/Deviator.h"
 
 #include "interfaces/common/CfgReader.h"
+#include "interfaces/registry/CommonRecord.h"
 #include "platform/CrtRandom.h"
 
 #include <cmath>
@@ -10,6 +11,8 @@ namespace SimulationSystem
 namespace
 {
 constexpr float TWO_PI = 6.28f;
+// A draw of 0..32767 to a phase of 0..6.28.
+constexpr float PHASE_PER_DRAW = 0.00019165625f;
 constexpr float SMOOTHING = 0.1f;
 constexpr float JITTER_SMOOTHING = 0.2f;
 // New jitter targets every this many steps.
@@ -28,6 +31,7 @@ void SDeviator::init(const CFGREADER* config)
   if (config)
   {
     m_fMaxDeviation = config->GetVarFloat("MaxDeviation", 0.0f);
+    m_fHiFreqAmp = config->GetVarFloat("HiFreqAmp", 0.5f);
     if (const CFGVARIABLE* periods = config->GetVar("Periods", 2))
     {
       m_Periods[0] = periods->getFloat(0);
@@ -36,8 +40,8 @@ void SDeviator::init(const CFGREADER* config)
       m_Periods[3] = periods->getFloat(1) * stretch();
     }
   }
-  for (float& phase : m_Phases)
-    phase = float(crtRand()) * TWO_PI / float(CRT_RAND_MAX);
+  for (int i = TERMS - 1; i >= 0; --i)
+    m_Phases[i] = float(crtRand()) * PHASE_PER_DRAW;
 }
 
 void SDeviator::update(float step)
@@ -47,9 +51,10 @@ void SDeviator::update(float step)
   m_fFrequency += (m_fFrequencyTarget - m_fFrequency) * SMOOTHING;
 
   const float a = m_fMaxDeviation * m_fAmplitude;
-  m_Offset.x = (std::sin(m_Phases[0]) + 0.5f * std::cos(m_Phases[2])) * a;
-  m_Offset.y = (std::cos(m_Phases[1]) + 0.5f * std::sin(m_Phases[3])) * a;
-  m_Offset.z = (std::cos(m_Phases[0]) + 0.5f * std::sin(m_Phases[3])) * a;
+  const float h = m_fHiFreqAmp;
+  m_Offset.x = (std::sin(m_Phases[0]) + h * std::cos(m_Phases[2])) * a;
+  m_Offset.y = (std::cos(m_Phases[1]) + h * std::sin(m_Phases[3])) * a;
+  m_Offset.z = (std::cos(m_Phases[0]) + h * std::sin(m_Phases[3])) * a;
 
   const bool newTargets = m_iCounter % JITTER_PERIOD == 0;
   for (int i = 0; i < TERMS; ++i)
@@ -71,6 +76,19 @@ float clampToUnit(float value)
   return value > 1.0f ? 1.0f : value > 0.0f ? value : 0.0f;
 }
 } // namespace
+
+void SMoveDeviator::init(CCommonRecord<int>* shakeSetting, const CFGREADER* config)
+{
+  SDeviator::init(config);
+  m_pShakeSetting = shakeSetting;
+}
+
+Math::Vector<3, float> SMoveDeviator::getOffset() const
+{
+  if (m_pShakeSetting && m_pShakeSetting->get() == 0)
+    return {};
+  return m_Offset;
+}
 
 void SMoveDeviator::setAmplitude(float amplitude)
 {

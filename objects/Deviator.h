@@ -6,6 +6,8 @@
 #include <cstdint>
 
 class CFGREADER;
+template <class T>
+class CCommonRecord;
 
 namespace SimulationSystem
 {
@@ -13,7 +15,8 @@ struct SDeviator
 {
   static constexpr int TERMS = 4;
 
-  // "MaxDeviation" and "Periods" (two or more values); the phases start at random.
+  // "MaxDeviation", "HiFreqAmp" and "Periods" (two or more values); the phases start at random,
+  // drawn last term first.
   void init(const CFGREADER* config);
   // Step in seconds.
   void update(float step);
@@ -25,6 +28,7 @@ struct SDeviator
   float m_Jitters[TERMS] = {};
   Math::Vector<3, float> m_Offset{};
   float m_fMaxDeviation = 0.0f;
+  float m_fHiFreqAmp = 0.5f; // weight of the faster pair, terms 2 and 3
   float m_fAmplitudeTarget = 0.0f;
   float m_fFrequencyTarget = 0.0f;
   float m_fAmplitude = 0.0f;
@@ -36,7 +40,14 @@ struct SDeviator
 // amplitude and frequency factors, each limited to 0..1.
 struct SMoveDeviator : SDeviator
 {
+  // shakeSetting: the owner's "camera\shake" setting, whose 0 turns the offset off; null when
+  // the owner has none.
+  void init(CCommonRecord<int>* shakeSetting, const CFGREADER* config);
+  void init(const CFGREADER* config) { init(nullptr, config); }
   void setAmplitude(float amplitude);
   void setFrequency(float frequency);
+  Math::Vector<3, float> getOffset() const;
+
+  CCommonRecord<int>* m_pShakeSetting = nullptr;
 };
 } // namespace SimulationSystem

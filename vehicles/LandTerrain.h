@@ -1,20 +1,12 @@
 #pragma once
 // The terrain state of a ground unit: its surface probes, support points, distortion corners and
 // contact with ground and water.
+#include "vehicles/SurfaceProbe.h"
+
 #include <cstdint>
 
 namespace SimulationSystem
 {
-struct SSurfaceProbe
-{
-  explicit SSurfaceProbe(std::uint32_t mask = 5) : m_uMask(mask) {}
-  std::uint32_t m_uMask;
-};
-
-struct SSupportPoint
-{
-  float m_Offset[3] = {};
-};
 
 struct SLandTerrain
 {

@@ -130,10 +130,10 @@ TEST_F(LandObjectTest, EveryKeyHasItsDefaultAndTakesItsConfiguredValue)
   // The state the unit starts in.
   const SLandTerrain& terrain = plain->getTerrain();
   EXPECT_EQ(terrain.m_Grounded, 1);
-  EXPECT_EQ(terrain.m_Probes[0].m_uMask, 5u);
-  EXPECT_EQ(terrain.m_Probes[1].m_uMask, 4u);
-  EXPECT_EQ(terrain.m_Probes[2].m_uMask, 6u);
-  EXPECT_EQ(terrain.m_Probes[3].m_uMask, 129u);
+  EXPECT_EQ(terrain.m_Probes[0].m_iMask, 5);
+  EXPECT_EQ(terrain.m_Probes[1].m_iMask, 4);
+  EXPECT_EQ(terrain.m_Probes[2].m_iMask, 6);
+  EXPECT_EQ(terrain.m_Probes[3].m_iMask, 129);
   EXPECT_FLOAT_EQ(terrain.m_fCornerBlend, 1.0f);
   EXPECT_EQ(plain->getLandEffects().m_FullStatePending, 1);
   EXPECT_NE(plain->getLandscape(), nullptr);
