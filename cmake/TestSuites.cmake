@@ -3,8 +3,16 @@
 # sanitizers is a large part of a short test, so the tests of a suite share one.
 #   -D EXE=<program> -D OUT=<file to write> -D WORKDIR=<directory> -D SOURCE_DIR=<repository root>
 #   -D PEERS=<ON: its tests run game clients beside their server> -D EACH_TEST=<ON: one CTest test per test>
-execute_process(COMMAND "${EXE}" --gtest_list_tests WORKING_DIRECTORY "${WORKDIR}"
-                OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE result TIMEOUT 120)
+# A program just linked can be "busy" for a moment: a process forked elsewhere in a parallel build
+# may still hold the linker's write handle. Such a start is tried again.
+foreach(attempt RANGE 1 5)
+  execute_process(COMMAND "${EXE}" --gtest_list_tests WORKING_DIRECTORY "${WORKDIR}"
+                  OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE result TIMEOUT 120)
+  if(NOT result MATCHES "Text file busy")
+    break()
+  endif()
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E sleep 1)
+endforeach()
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "${EXE} --gtest_list_tests failed (${result}):\n${listing}${errors}")
 endif()
