@@ -20,11 +20,14 @@ namespace
 constexpr std::uint32_t SMALL_CHANNEL = 64;
 constexpr std::size_t CHANNEL_HEADER = sizeof(std::int8_t) + sizeof(std::uint16_t);
 
-// The channel's record (key, u16 length, code) packed in one buffer and written with one call;
-// the buffers hold the differences and the record.
+// The bytes a channel record of count values may take: key, u16 length and code.
+std::size_t recordBound(int count)
+{
+  return CHANNEL_HEADER + CEncoderFELICS<std::uint32_t, unsigned short>::packBound(std::uint32_t(count));
+}
+
 template <class T>
-bool encodeInto(const STrackChannel& current, const STrackChannel& previous, CMemStream& stream, T* differences,
-                std::uint8_t* record)
+void differencesOf(const STrackChannel& current, const STrackChannel& previous, T* differences)
 {
   const int count = current.m_Values.size();
   const int shared = std::min(count, previous.m_Values.size());
@@ -32,34 +35,71 @@ bool encodeInto(const STrackChannel& current, const STrackChannel& previous, CMe
     differences[i] = T(std::uint32_t(current.m_Values[i]) - std::uint32_t(previous.m_Values[i]));
   for (int i = shared; i < count; ++i)
     differences[i] = T(std::uint32_t(current.m_Values[i]));
-  const std::int64_t bits = CEncoderFELICS<T, unsigned short>::pack(differences, std::uint32_t(count), record + CHANNEL_HEADER);
-  const std::int64_t size = (bits + 7) / 8;
-  if (size > CObjectTracker::MAX_CODED)
-    return false;
-  const auto length = std::uint16_t(size);
-  std::memcpy(record, &current.m_iKey, sizeof(current.m_iKey));
-  std::memcpy(record + sizeof(current.m_iKey), &length, sizeof(length));
-  stream.Write(record, std::int32_t(CHANNEL_HEADER + std::size_t(size)));
-  return true;
 }
 
+bool unchanged(const STrackChannel& current, const STrackChannel& previous)
+{
+  const int count = current.m_Values.size();
+  return count == previous.m_Values.size() &&
+         std::memcmp(current.m_Values.data(), previous.m_Values.data(), sizeof(std::int32_t) * std::size_t(count)) == 0;
+}
+
+// The code of count zero differences into out; its length in bits. A list that did not change
+// codes the same each time, so it is packed once per width and length.
 template <class T>
-bool encodeAs(const STrackChannel& current, const STrackChannel& previous, CMemStream& stream)
+std::int64_t zeroCode(std::uint32_t count, std::uint8_t* out)
+{
+  using CCoderOf = CEncoderFELICS<T, unsigned short>;
+  struct SCode
+  {
+    // The count, one element and its run: well within these bytes.
+    std::uint8_t m_Bytes[32] = {};
+    std::int64_t m_iBits = -1;
+  };
+  static thread_local SCode codes[SMALL_CHANNEL + 1];
+  SCode& code = codes[count];
+  if (code.m_iBits < 0)
+  {
+    const T zeros[SMALL_CHANNEL] = {};
+    std::uint8_t packed[CCoderOf::packBound(SMALL_CHANNEL)];
+    code.m_iBits = CCoderOf::pack(zeros, count, packed);
+    std::memcpy(code.m_Bytes, packed, sizeof(code.m_Bytes));
+  }
+  std::memcpy(out, code.m_Bytes, std::size_t(code.m_iBits + 7) / 8);
+  return code.m_iBits;
+}
+
+// The channel's record (key, u16 length, code) packed into record; its size, -1 when the code
+// is too long for its length field.
+template <class T>
+std::int32_t encodeAs(const STrackChannel& current, const STrackChannel& previous, std::uint8_t* record)
 {
   using CCoderOf = CEncoderFELICS<T, unsigned short>;
   const auto count = std::uint32_t(current.m_Values.size());
-  if (count <= SMALL_CHANNEL)
+  std::uint8_t* code = record + CHANNEL_HEADER;
+  std::int64_t bits = 0;
+  if (count <= SMALL_CHANNEL && unchanged(current, previous))
+    bits = zeroCode<T>(count, code);
+  else if (count <= SMALL_CHANNEL)
   {
     T differences[SMALL_CHANNEL];
-    std::uint8_t record[CHANNEL_HEADER + CCoderOf::packBound(SMALL_CHANNEL)];
-    return encodeInto(current, previous, stream, differences, record);
+    differencesOf(current, previous, differences);
+    bits = CCoderOf::pack(differences, count, code);
   }
-  static thread_local std::vector<T> differences;
-  static thread_local std::vector<std::uint8_t> record;
-  differences.resize(count);
-  if (record.size() < CHANNEL_HEADER + CCoderOf::packBound(count))
-    record.resize(CHANNEL_HEADER + CCoderOf::packBound(count));
-  return encodeInto(current, previous, stream, differences.data(), record.data());
+  else
+  {
+    static thread_local std::vector<T> differences;
+    differences.resize(count);
+    differencesOf(current, previous, differences.data());
+    bits = CCoderOf::pack(differences.data(), count, code);
+  }
+  const std::int64_t size = (bits + 7) / 8;
+  if (size > CObjectTracker::MAX_CODED)
+    return -1;
+  const auto length = std::uint16_t(size);
+  std::memcpy(record, &current.m_iKey, sizeof(current.m_iKey));
+  std::memcpy(record + sizeof(current.m_iKey), &length, sizeof(length));
+  return std::int32_t(CHANNEL_HEADER + std::size_t(size));
 }
 
 template <class T>
@@ -138,21 +178,35 @@ std::string CObjectTracker::getTypeName(std::uint32_t typeId) const
 
 bool CObjectTracker::addChannel(std::int8_t key, std::uint8_t width, std::uint8_t period)
 {
-  if (m_Channels[m_iCurrent].count(key))
+  auto at = std::find_if(m_Channels.begin(), m_Channels.end(),
+                         [key](const SChannelSlot& slot) { return slot.m_Sample[0].m_iKey >= key; });
+  if (at != m_Channels.end() && at->m_Sample[0].m_iKey == key)
     return false;
   STrackChannel channel;
   channel.m_iKey = key;
   channel.m_uWidth = width == 1 || width == 2 ? width : 4;
   channel.m_uPeriod = std::max<std::uint8_t>(period, 1);
-  m_Channels[0][key] = channel;
-  m_Channels[1][key] = channel;
+  SChannelSlot slot;
+  slot.m_Sample[0] = channel;
+  slot.m_Sample[1] = channel;
+  m_Channels.insert(at, slot);
   return true;
+}
+
+CObjectTracker::SChannelSlot* CObjectTracker::findSlot(std::int8_t key)
+{
+  for (SChannelSlot& slot : m_Channels)
+    if (slot.m_Sample[0].m_iKey == key)
+      return &slot;
+  return nullptr;
 }
 
 const STrackChannel* CObjectTracker::findChannel(std::int8_t key) const
 {
-  auto found = m_Channels[m_iCurrent].find(key);
-  return found == m_Channels[m_iCurrent].end() ? nullptr : &found->second;
+  for (const SChannelSlot& slot : m_Channels)
+    if (slot.m_Sample[0].m_iKey == key)
+      return &slot.m_Sample[slot.m_uCurrent];
+  return nullptr;
 }
 
 bool CObjectTracker::isDue(const STrackChannel& channel, std::int32_t tick)
@@ -160,16 +214,17 @@ bool CObjectTracker::isDue(const STrackChannel& channel, std::int32_t tick)
   return (tick - 1) % channel.m_uPeriod == 0;
 }
 
-bool CObjectTracker::encodeChannel(const STrackChannel& current, const STrackChannel& previous, CMemStream& stream)
+std::int32_t CObjectTracker::encodeChannel(const STrackChannel& current, const STrackChannel& previous,
+                                          std::uint8_t* record)
 {
   switch (current.m_uWidth)
   {
   case 1:
-    return encodeAs<std::uint8_t>(current, previous, stream);
+    return encodeAs<std::uint8_t>(current, previous, record);
   case 2:
-    return encodeAs<std::uint16_t>(current, previous, stream);
+    return encodeAs<std::uint16_t>(current, previous, record);
   default:
-    return encodeAs<std::uint32_t>(current, previous, stream);
+    return encodeAs<std::uint32_t>(current, previous, record);
   }
 }
 
@@ -194,66 +249,66 @@ void CObjectTracker::prefetch(EPrefetch stage) const
     __builtin_prefetch(this);
     __builtin_prefetch(&m_Channels);
   }
-  else if (stage == PREFETCH_OBJECT && !m_Channels[0].empty() && !m_Channels[1].empty())
+  else if (stage == PREFETCH_OBJECT && !m_Channels.empty())
   {
-    // The nodes of both maps, their values in place, were allocated one after the other when
-    // the channels were added: they follow the lower first node.
-    const auto* node = std::min(reinterpret_cast<const char*>(&*m_Channels[0].begin()),
-                                reinterpret_cast<const char*>(&*m_Channels[1].begin()));
-    for (int line = 0; line < PREFETCH_NODE_LINES; ++line)
-      __builtin_prefetch(node + line * 64);
+    // The slots hold their values in place, one block for all of them.
+    const auto* slots = reinterpret_cast<const char*>(m_Channels.data());
+    const std::size_t bytes = m_Channels.size() * sizeof(SChannelSlot);
+    for (std::size_t line = 0; line < bytes; line += 64)
+      __builtin_prefetch(slots + line);
   }
 }
 
 std::int32_t CObjectTracker::writeUpdate(CMemStream& stream)
 {
-  m_iCurrent ^= 1;
-  CChannelMap& current = m_Channels[m_iCurrent];
-  const CChannelMap& previous = m_Channels[m_iCurrent ^ 1];
   // The state block goes straight after its size, which is set once the block is written.
   const std::int32_t sizeAt = stream.GetPosition();
   putField(stream, std::uint32_t(0));
   const std::int32_t state = writeState(stream);
   const auto stateSize = std::uint32_t(stream.GetPosition() - sizeAt - std::int32_t(sizeof(std::uint32_t)));
   std::memcpy(stream.GetDataPointer() + sizeAt, &stateSize, sizeof(stateSize));
-  const std::int32_t countAt = stream.GetPosition();
-  putField(stream, std::uint8_t(0));
+  // The count and the channel records are built in one buffer and leave in one write.
+  static thread_local std::vector<std::uint8_t> block;
+  std::size_t used = sizeof(std::uint8_t);
   std::uint8_t count = 0;
   // A due channel that lost its values is news too: without an update the reader would keep them
   // and take the next differences against them.
   bool emptied = false;
-  // Both maps hold the same keys: they are walked side by side.
   const std::int32_t tick = getTick();
-  auto before = previous.begin();
-  for (auto entry = current.begin(); entry != current.end(); ++entry, ++before)
+  for (SChannelSlot& slot : m_Channels)
   {
-    STrackChannel& channel = entry->second;
-    if (!isDue(channel, tick))
-    {
-      channel.m_Values = before->second.m_Values;
+    if (!isDue(slot.m_Sample[0], tick))
       continue;
-    }
+    slot.m_uCurrent ^= 1;
+    STrackChannel& channel = slot.current();
+    const STrackChannel& previous = slot.previous();
     channel.m_Values.clear();
-    sampleChannel(entry->first, channel.m_Values);
+    sampleChannel(channel.m_iKey, channel.m_Values);
+    if (block.size() < used + recordBound(channel.m_Values.size()))
+      block.resize(used + recordBound(channel.m_Values.size()));
     // A list too long for its record is dropped on both sides: the reader sees a due channel
     // without a record and empties it too.
-    if (!channel.m_Values.empty() && encodeChannel(channel, before->second, stream))
+    const std::int32_t size = channel.m_Values.empty() ? -1 : encodeChannel(channel, previous, block.data() + used);
+    if (size >= 0)
+    {
+      used += std::size_t(size);
       ++count;
+    }
     else
     {
       channel.m_Values.clear();
-      emptied = emptied || !before->second.m_Values.empty();
+      emptied = emptied || !previous.m_Values.empty();
     }
   }
-  stream.GetDataPointer()[countAt] = count;
+  if (block.empty())
+    block.resize(used);
+  block[0] = count;
+  stream.Write(block.data(), std::int32_t(used));
   return state == 0 && count == 0 && !emptied ? 0 : stream.GetSize();
 }
 
 bool CObjectTracker::readUpdate(CTrackReader& stream)
 {
-  m_iCurrent ^= 1;
-  CChannelMap& current = m_Channels[m_iCurrent];
-  const CChannelMap& previous = m_Channels[m_iCurrent ^ 1];
   std::uint32_t size = 0;
   if (!stream.get(size) || size > std::uint32_t(stream.left()))
     return stream.fail();
@@ -264,6 +319,10 @@ bool CObjectTracker::readUpdate(CTrackReader& stream)
   std::uint8_t count = 0;
   if (!stream.get(count))
     return false;
+  const std::int32_t tick = getTick();
+  for (SChannelSlot& slot : m_Channels)
+    if (isDue(slot.m_Sample[0], tick))
+      slot.m_uCurrent ^= 1;
   std::bitset<256> seen;
   for (int i = 0; i < count; ++i)
   {
@@ -274,21 +333,23 @@ bool CObjectTracker::readUpdate(CTrackReader& stream)
     const std::uint8_t* coded = stream.here();
     stream.skip(length);
     seen.set(key);
-    auto channel = current.find(std::int8_t(key));
-    if (channel == current.end())
+    SChannelSlot* slot = findSlot(std::int8_t(key));
+    if (!slot)
       continue;
-    decodeChannel(coded, length, previous.at(channel->first), channel->second);
-    applyChannel(channel->first, channel->second.m_Values);
+    // A record for a channel not due is applied but not kept: its spare sample takes it.
+    const bool due = isDue(slot->m_Sample[0], tick);
+    const STrackChannel& base = due ? slot->previous() : slot->current();
+    STrackChannel& decoded = slot->m_Sample[due ? slot->m_uCurrent : slot->m_uCurrent ^ 1];
+    decodeChannel(coded, length, base, decoded);
+    applyChannel(decoded.m_iKey, decoded.m_Values);
   }
-  const std::int32_t tick = getTick();
-  for (auto& [key, channel] : current)
+  for (SChannelSlot& slot : m_Channels)
   {
-    if (!isDue(channel, tick))
-      channel.m_Values = previous.at(key).m_Values;
-    else if (!seen.test(std::uint8_t(key)))
+    STrackChannel& channel = slot.current();
+    if (isDue(channel, tick) && !seen.test(std::uint8_t(channel.m_iKey)))
     {
       channel.m_Values.clear();
-      applyChannel(key, channel.m_Values);
+      applyChannel(channel.m_iKey, channel.m_Values);
     }
   }
   return true;

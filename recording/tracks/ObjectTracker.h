@@ -7,8 +7,8 @@
 #include "recording/tracks/TrackBytes.h"
 
 #include <cstdint>
-#include <map>
 #include <string>
+#include <vector>
 
 namespace SimulationSystem
 {
@@ -105,15 +105,24 @@ protected:
   CRecorder* m_pRecorder;
 
 private:
-  static constexpr int PREFETCH_NODE_LINES = 20;
+  // A channel's last two samples: a tick that is not due for it leaves both as they are.
+  struct SChannelSlot
+  {
+    STrackChannel m_Sample[2];
+    std::uint8_t m_uCurrent = 0;
 
-  using CChannelMap = std::map<std::int8_t, STrackChannel>;
+    STrackChannel& current() { return m_Sample[m_uCurrent]; }
+    const STrackChannel& previous() const { return m_Sample[m_uCurrent ^ 1]; }
+  };
+  SChannelSlot* findSlot(std::int8_t key);
   static bool isDue(const STrackChannel& channel, std::int32_t tick);
-  static bool encodeChannel(const STrackChannel& current, const STrackChannel& previous, CMemStream& stream);
+  // The channel's record into record (room for the record of its values); its size, -1 when
+  // its code is too long.
+  static std::int32_t encodeChannel(const STrackChannel& current, const STrackChannel& previous, std::uint8_t* record);
   static bool decodeChannel(const std::uint8_t* data, std::int32_t size, const STrackChannel& previous,
                             STrackChannel& current);
 
-  CChannelMap m_Channels[2];
-  int m_iCurrent = 0;
+  // By key, the order their records are written in.
+  std::vector<SChannelSlot> m_Channels;
 };
 } // namespace SimulationSystem

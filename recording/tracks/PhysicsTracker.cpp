@@ -268,10 +268,11 @@ std::uint16_t CPhysicsTracker::positionBits(const double position[3], std::int16
   }
   if (!moved)
     return 0;
+  if (far || m_pBody->getUpdateCount() % ABSOLUTE_PERIOD == 0)
+    return BODY_POSITION;
   const bool turretView = !m_pBody->getParentBody() && m_pBody->hasInheritedState() && getWorld() &&
                           getWorld()->isTurretCameraCurrent();
-  const bool forced = m_pBody->getUpdateCount() % ABSOLUTE_PERIOD == 0 || turretView;
-  return forced || far ? BODY_POSITION : BODY_DELTA;
+  return turretView ? BODY_POSITION : BODY_DELTA;
 }
 
 bool CPhysicsTracker::namesDiffer() const
@@ -514,12 +515,15 @@ bool CPhysicsTracker::readDecals(CTrackReader& stream)
 
 void CPhysicsTracker::sampleCommands(bool dispatched, CQuickVector<std::int32_t>& values) const
 {
-  // Filled in place: the count, the (id, flag word) pairs, then the values.
+  // Filled in place in one pass: the count, the (id, flag word) pairs, and the values gathered
+  // at the tail, then moved up behind the pairs.
   const auto& commands = m_pBody->getCommands();
-  values.resize(1 + 3 * commands.size(), false);
+  const int size = commands.size();
+  values.resize(1 + 3 * size, false);
   std::int32_t* pairs = values.data() + 1;
+  std::int32_t* tail = pairs + 2 * size;
   std::int32_t count = 0;
-  for (int i = 0; i < commands.size(); ++i)
+  for (int i = 0; i < size; ++i)
   {
     const std::int32_t id = commands.keyAt(i);
     const SAnimationVal& command = commands.valueAt(i);
@@ -527,17 +531,10 @@ void CPhysicsTracker::sampleCommands(bool dispatched, CQuickVector<std::int32_t>
       continue;
     pairs[2 * count] = id;
     pairs[2 * count + 1] = command.m_uFlags;
+    tail[count] = std::clamp(std::int32_t(command.getValue() * 20.0f), 0, 65535);
     ++count;
   }
-  std::int32_t* sampled = pairs + 2 * count;
-  for (int i = 0; i < commands.size() && count > 0; ++i)
-  {
-    const std::int32_t id = commands.keyAt(i);
-    const SAnimationVal& command = commands.valueAt(i);
-    if (id < SOUND_FIRST || id > SOUND_LAST || ((command.m_uFlags & ANIM_REPORT_CHANGE) != 0) != dispatched)
-      continue;
-    *sampled++ = std::clamp(std::int32_t(command.getValue() * 20.0f), 0, 65535);
-  }
+  std::memmove(pairs + 2 * count, tail, sizeof(std::int32_t) * std::size_t(count));
   values.resize(count == 0 ? 0 : 1 + 3 * count, false);
   if (count != 0)
     values[0] = count;

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -203,6 +204,34 @@ TEST_F(Trackers, ChannelsCarryWrappedDifferencesAndKeepValuesBetweenSamples)
   EXPECT_EQ(reader.m_Applied[0], (std::vector<std::int32_t>{4, 77}));
   step({5}, {});
   EXPECT_EQ(reader.m_Applied[0], (std::vector<std::int32_t>{5}));
+}
+
+TEST_F(Trackers, AnUnchangedListCodesAsZeroDifferencesAndReadsBackWhole)
+{
+  CChannelTracker writer(bodies(), -1);
+  CChannelTracker reader(bodies(), -1);
+  m_World.onThread([&] {
+    writer.init(nullptr);
+    reader.init(nullptr);
+  });
+  for (std::size_t length : {1u, 3u, 64u, 65u})
+  {
+    std::vector<std::int32_t> list(length);
+    for (std::size_t i = 0; i < length; ++i)
+      list[i] = std::int32_t(i * 3 + 1);
+    carry(writer, reader, list, {});
+    const std::vector<std::uint8_t> bytes = carry(writer, reader, list, {});
+    ASSERT_GE(bytes.size(), 8u);
+    EXPECT_EQ(bytes[4], 1);
+    EXPECT_EQ(bytes[5], 0);
+    const std::vector<std::uint8_t> zeros(length);
+    std::vector<std::uint8_t> code(CEncoderFELICS<std::uint8_t, unsigned short>::packBound(std::uint32_t(length)));
+    const auto size = std::size_t(
+      (CEncoderFELICS<std::uint8_t, unsigned short>::pack(zeros.data(), std::uint32_t(length), code.data()) + 7) / 8);
+    ASSERT_EQ(fieldAt<std::uint16_t>(bytes, 6), size);
+    EXPECT_TRUE(std::equal(code.begin(), code.begin() + std::ptrdiff_t(size), bytes.begin() + 8)) << length;
+    EXPECT_EQ(reader.m_Applied[0], list);
+  }
 }
 
 TEST_F(Trackers, AQuietMissionTickWritesItsFlagsAndTheTimeOnly)
