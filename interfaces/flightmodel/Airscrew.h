@@ -67,9 +67,9 @@ public:
   // rated rpm, capped by the static thrust), scaled by the airscrew's life; none feathered or
   // broken. Without shaft power the windmilling drag, negative.
   double calcThrust(double shaftPower, double airspeed, double density) const;
-  // The crankshaft rpm at which the airscrew windmills at an advance ratio.
   // The table's efficiency at an airspeed, m/s, with the airscrew at its rated rpm.
   double calcEfficiency(double airspeed) const;
+  // The crankshaft rpm at which the airscrew windmills at an advance ratio.
   double calcWindmillEngineRPM(double airspeed, double advanceRatio = WINDMILL_ADVANCE_RATIO) const;
   // The crankshaft rpm of a stopped engine turned by the air: none below BREAKAWAY_PRESSURE, the
   // windmill rpm less the share the engine's resisting torque holds back above it.
