@@ -72,10 +72,19 @@ std::string thrust(const TVK::SAeroplaneData& data, const TVK::SEngineData& engi
     newtons = "<product>" + prop(THROTTLE) + value(engine.m_dPower) + sigma + "</product>";
   else
   {
-    double diameter = 3.0;
+    TVK::SAirscrewData airscrew;
+    airscrew.m_dDiameter = 3.0;
     for (const TVK::SAirscrewData& screw : data.m_Airscrews)
       if (screw.m_iEngine == engine.m_iNumber)
-        diameter = screw.m_dDiameter;
+        airscrew = screw;
+    const double diameter = airscrew.m_dDiameter;
+    // The efficiency by true airspeed (ft/s) at the rated rpm's advance ratios.
+    std::string efficiency = "<table><independentVar lookup=\"row\">velocities/vt-fps</independentVar><tableData>";
+    const double turns = engine.m_dMaxRPM * airscrew.m_dGearRatio / 60.0 * diameter;
+    for (int i = 0; i < TVK::SAirscrewData::EFFICIENCY_POINTS; ++i)
+      efficiency += "\n" + std::to_string(TVK::SAirscrewData::EFFICIENCY_ADVANCE_RATIOS[i] * turns / FT_TO_M) + " " +
+                    std::to_string(airscrew.m_Efficiency[i]);
+    efficiency += "\n</tableData></table>";
     const double disc = 0.25 * TVK::g_Pi * diameter * diameter;
     const double fm = TVK::CAirscrew::FIGURE_OF_MERIT;
     TVK::SAirState critical;
@@ -85,7 +94,7 @@ std::string thrust(const TVK::SAeroplaneData& data, const TVK::SEngineData& engi
     const std::string power = "<product>" + prop(THROTTLE) + value(engine.m_dPower) + lapse + "</product>";
     const std::string speed = "<max><product>" + prop("velocities/vt-fps") + value(FT_TO_M) + "</product>" +
                               value(1e-3) + "</max>";
-    const std::string running = "<quotient><product>" + value(TVK::CAirscrew::EFFICIENCY) + power + "</product>" +
+    const std::string running = "<quotient><product>" + efficiency + power + "</product>" +
                                 speed + "</quotient>";
     const std::string still = "<pow><product>" + value(fm * fm * fm * 2.0 * disc) + rho + "<pow>" + power +
                               value(2.0) + "</pow></product>" + value(1.0 / 3.0) + "</pow>";

@@ -340,6 +340,27 @@ void readEngineSpecs(CDataReader& in, SAeroplaneData& data)
     in.fail("EngineSpec", nullptr, n - 1 < int(data.m_Engines.size()));
 }
 
+// "AirscrewEfficiency" = <engine>, <efficiency at each table advance ratio>: one per airscrew, in
+// the airscrews' order.
+void readAirscrewEfficiency(CDataReader& in, SAeroplaneData& data)
+{
+  constexpr int POINTS = SAirscrewData::EFFICIENCY_POINTS;
+  int n = 1;
+  for (; const CFGVARIABLE* v = in.repeated("AirscrewEfficiency", n, POINTS + 1); ++n)
+  {
+    const bool known = n <= int(data.m_Airscrews.size());
+    SAirscrewData spare;
+    SAirscrewData& screw = known ? data.m_Airscrews[std::size_t(n - 1)] : spare;
+    in.numbers("AirscrewEfficiency", v, 1, screw.m_Efficiency, POINTS);
+    bool valid = known && in.integer("AirscrewEfficiency", v, 0) == screw.m_iEngine;
+    for (double efficiency : screw.m_Efficiency)
+      valid = valid && efficiency > 0.0 && efficiency <= 1.0;
+    in.check(valid, "AirscrewEfficiency", v);
+  }
+  if (in.ok() && n - 1 != int(data.m_Airscrews.size()))
+    in.fail("AirscrewEfficiency", nullptr, n - 1 < int(data.m_Airscrews.size()));
+}
+
 // "EngineRotor" / "TurboRotor" = <engine>, <phase argument>, <speed argument>: a turbo rotor only
 // on an engine with a turbo-supercharger; arguments are draw-argument ids or −1.
 void readRotors(CDataReader& in, SAeroplaneData& data, const char* key, bool turbo)
@@ -405,6 +426,7 @@ void readSystems(CDataReader& in, SAeroplaneData& data)
              "Airscrew", v);
     data.m_Airscrews.push_back(screw);
   }
+  readAirscrewEfficiency(in, data);
   for (int n = 1; const CFGVARIABLE* v = in.repeated("Siren", n, 5); ++n)
   {
     SSirenData siren{in.integer("Siren", v, 0), in.number("Siren", v, 1), in.integer("Siren", v, 2),

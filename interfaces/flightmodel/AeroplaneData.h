@@ -123,11 +123,16 @@ struct SAirscrewData
   // The blades sharp below this blade-passing frequency, Hz, fully blurred above four times it.
   static constexpr double SHARP_BLADE_FREQUENCY = 10.0;
   static constexpr double FLICKER_PERIOD = 0.1;
+  // The advance ratios J = V/(nD) of the efficiency table's points.
+  static constexpr int EFFICIENCY_POINTS = 6;
+  static constexpr double EFFICIENCY_ADVANCE_RATIOS[EFFICIENCY_POINTS] = {0.5, 1.0, 1.5, 2.0, 2.5, 3.0};
 
   int m_iEngine = 1;
   double m_dDiameter = 0.0;
   int m_iBlades = 0;
   double m_dGearRatio = 1.0;
+  // The efficiency at each of EFFICIENCY_ADVANCE_RATIOS, held level beyond the ends.
+  double m_Efficiency[EFFICIENCY_POINTS] = {};
 
   // The blur bands of the blade-passing frequency.
   SAirscrewBlurData getBlurData() const

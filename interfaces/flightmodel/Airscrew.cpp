@@ -5,13 +5,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace TVK
 {
-CAirscrew::CAirscrew(const SAirscrewData& data, int rotation, bool governed)
+CAirscrew::CAirscrew(const SAirscrewData& data, int rotation, bool governed, double ratedEngineRPM)
   : m_dDiameter(data.m_dDiameter), m_iBlades(data.m_iBlades), m_dGearRatio(data.m_dGearRatio),
-    m_iRotation(rotation < 0 ? -1 : 1)
+    m_iRotation(rotation < 0 ? -1 : 1), m_dRatedSpeed(std::max(ratedEngineRPM, 0.0) * data.m_dGearRatio / 60.0)
 {
+  std::copy(std::begin(data.m_Efficiency), std::end(data.m_Efficiency), m_Efficiency);
   m_Blur = data.getBlurData();
   m_Pitch.m_bGovernor = governed;
 }
@@ -52,8 +54,18 @@ double CAirscrew::calcThrust(double shaftPower, double airspeed, double density)
   if (!(shaftPower > 0.0))
     return airspeed > 0.0 ? -WINDMILL_DRAG * 0.5 * density * airspeed * airspeed * disc : 0.0;
   const double still = FIGURE_OF_MERIT * std::cbrt(2.0 * density * disc * shaftPower * shaftPower);
-  const double thrust = airspeed > 0.0 ? std::min(EFFICIENCY * shaftPower / airspeed, still) : still;
+  const double thrust = airspeed > 0.0 ? std::min(calcEfficiency(airspeed) * shaftPower / airspeed, still) : still;
   return thrust * m_Damage.getLife();
+}
+
+double CAirscrew::calcEfficiency(double airspeed) const
+{
+  // Without a rated rpm the airscrew advances without bound: the table's last point.
+  constexpr int POINTS = SAirscrewData::EFFICIENCY_POINTS;
+  const double* ratios = SAirscrewData::EFFICIENCY_ADVANCE_RATIOS;
+  const double turns = m_dRatedSpeed * m_dDiameter;
+  const double advance = turns > 0.0 ? std::max(airspeed, 0.0) / turns : ratios[POINTS - 1];
+  return CInterpolationMethods::linearInterpolation(advance, ratios, m_Efficiency, POINTS);
 }
 
 double CAirscrew::calcWindmillEngineRPM(double airspeed, double advanceRatio) const

@@ -32,7 +32,6 @@ struct SPropPitch
 class CAirscrew
 {
 public:
-  static constexpr double EFFICIENCY = 0.8;
   // The drag of an airscrew the air turns (no shaft power), per dynamic pressure and disc area;
   // our estimate.
   static constexpr double WINDMILL_DRAG = 0.05;
@@ -48,7 +47,8 @@ public:
   // The manual pitch switch moves the control by this much a second.
   static constexpr double DIRECT_CONTROL_RATE = 0.1;
 
-  CAirscrew(const SAirscrewData& data, int rotation, bool governed);
+  // ratedEngineRPM: the engine's maximum crankshaft rpm, the rpm the advance ratio is taken at.
+  CAirscrew(const SAirscrewData& data, int rotation, bool governed, double ratedEngineRPM);
 
   // rpm and phase from the engine's crankshaft rpm; the axis wind from the thrust.
   void simulate(double engineRPM, double thrust, double airspeed, double density, double dt);
@@ -63,10 +63,12 @@ public:
   // The angle the blades sweep in a second, radians.
   double calcPropArc() const;
 
-  // Thrust, N, of a shaft power through the air (an ideal airscrew of EFFICIENCY, capped by its
-  // static thrust), scaled by the airscrew's life; none feathered or broken. Without shaft power
-  // the windmilling drag, negative.
+  // Thrust, N, of a shaft power through the air (the table's efficiency at the advance ratio of the
+  // rated rpm, capped by the static thrust), scaled by the airscrew's life; none feathered or
+  // broken. Without shaft power the windmilling drag, negative.
   double calcThrust(double shaftPower, double airspeed, double density) const;
+  // The table's efficiency at an airspeed, m/s, with the airscrew at its rated rpm.
+  double calcEfficiency(double airspeed) const;
   // The crankshaft rpm at which the airscrew windmills at an advance ratio.
   double calcWindmillEngineRPM(double airspeed, double advanceRatio = WINDMILL_ADVANCE_RATIO) const;
   // The crankshaft rpm of a stopped engine turned by the air: none below BREAKAWAY_PRESSURE, the
@@ -95,6 +97,9 @@ private:
   int m_iBlades;
   double m_dGearRatio;
   int m_iRotation;
+  // Revolutions a second at the rated rpm.
+  double m_dRatedSpeed;
+  double m_Efficiency[SAirscrewData::EFFICIENCY_POINTS];
   SAirscrewBlurData m_Blur;
   SPropPitch m_Pitch;
   CDamageModel m_Damage;

@@ -25,7 +25,7 @@ CPistonEngine::CPistonEngine(const SEngineData& data, const SAirscrewData* screw
   : CEngine(data, ENGINE_KIND_PISTON), m_dCriticalDensity(criticalDensity(data.m_dCriticalAltitude))
 {
   if (screw)
-    m_pAirscrew = std::make_unique<CAirscrew>(*screw, data.m_iRotation, data.m_bGoverned);
+    m_pAirscrew = std::make_unique<CAirscrew>(*screw, data.m_iRotation, data.m_bGoverned, data.m_dMaxRPM);
   if (data.m_dInjectionCapacity > 0.0)
     m_pInjection = std::make_unique<CInjectionSystem>(data.m_dInjectionCapacity);
   if (data.m_bSupercharger)

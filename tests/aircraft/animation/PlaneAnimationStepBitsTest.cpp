@@ -224,7 +224,7 @@ TEST_F(PlaneAnimationStepBitsTest, TheStepWritesTheSameBitsStepForStep)
   EXPECT_TRUE(fired);
   for (const TVK::CDebugInfo::SReport& report : TVK::CDebugInfo::getReports())
     EXPECT_EQ(report.m_sMethod.find("gun"), std::string::npos) << report.m_sMethod << ": " << report.m_sText;
-  EXPECT_EQ(m_uCrc, 0x030fca93u) << std::hex << "0x" << m_uCrc;
+  EXPECT_EQ(m_uCrc, 0x11faaebau) << std::hex << "0x" << m_uCrc;
 }
 
 // The flying twin cocks its guns and fires bursts while its pilot moves the stick and levers: every
@@ -269,6 +269,6 @@ TEST_F(PlaneFiringStepBitsTest, TheFiringTwinFliesTheSameBitsStepForStep)
     EXPECT_EQ(report.m_sMethod.find("gun"), std::string::npos) << report.m_sMethod << ": " << report.m_sText;
     EXPECT_EQ(report.m_sText.find("is shooting but"), std::string::npos) << report.m_sText;
   }
-  EXPECT_EQ(m_uCrc, 0xd90f9e52u) << std::hex << "0x" << m_uCrc;
+  EXPECT_EQ(m_uCrc, 0x691d0364u) << std::hex << "0x" << m_uCrc;
 }
 } // namespace PlaneTest

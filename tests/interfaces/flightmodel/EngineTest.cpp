@@ -503,7 +503,7 @@ TEST_F(EngineTest, AFeatheredAirscrewGivesNoThrustAndStopsWithItsEngine)
   // A strike costs the airscrew its share; a broken one gives nothing.
   other.collisionDamage(0.25);
   EXPECT_DOUBLE_EQ(other.getDamageModel().getLife(), 0.75);
-  EXPECT_NEAR(other.calcThrust(500000.0, 110.0, 1.0), 0.75 * CAirscrew::EFFICIENCY * 500000.0 / 110.0, 1e-6);
+  EXPECT_NEAR(other.calcThrust(500000.0, 110.0, 1.0), 0.75 * other.calcEfficiency(110.0) * 500000.0 / 110.0, 1e-6);
   other.damageProp();
   EXPECT_TRUE(other.isBroken());
   EXPECT_EQ(other.calcThrust(500000.0, 110.0, 1.0), 0.0);

@@ -276,7 +276,7 @@ TEST(GunTest, ASynchronisedGunNeverFiresIntoABlade)
 {
   for (const double rpm : {300.0, 1200.0, 2400.0, 3000.0})
   {
-    CAirscrew screw(SAirscrewData{1, 3.0, 3, 1.0}, 1, false);
+    CAirscrew screw(SAirscrewData{1, 3.0, 3, 1.0}, 1, false, 3000.0);
     CGun gun;
     ASSERT_EQ(gun.init(machineGun(1000), 0, false), RESULT_OK);
     ASSERT_EQ(gun.createSynchronizer(), RESULT_OK);
