@@ -3,8 +3,7 @@
 // them in touching pairs), grid refresh and contact cache included, beside Bullet's dynamic-tree
 // broadphase with its discrete collision detection on the same boxes and motion. The same step
 // with a full pool of 8,192 rifle bullets around the boxes (a quarter of them striking a box in
-// the step), and the bullets' hits resolved by the shipped bullet's handler beside the same loop
-// with the handler's least answers (no ricochet, no loss, no explosion).
+// the step), and the bullets' hits resolved by the shipped bullet's handler.
 #include "collision/AnimationLibrary.h"
 #include "effects/batch/BatchBallistics.h"
 #include "effects/batch/BatchFactory.h"
@@ -133,33 +132,6 @@ public:
   }
 };
 
-// The hit answers a projectile handler gave before it had hit operations.
-class CLeastBallistics : public CBatchBallistics
-{
-public:
-  using CBatchBallistics::CBatchBallistics;
-  bool allowsRicochet() const override { return false; }
-  float getDepthThreshold() const override { return 0.0f; }
-  bool testRicochet(SBatchProjectileRecord&, const SBodyContact&, float) override { return false; }
-  float getPenetrationDepth(const SBatchProjectileRecord&) const override { return 0.0f; }
-  float getEnergyLoss(float, float) const override { return 0.0f; }
-  void setState(SBatchProjectileRecord& record, const Vec3f& velocity, const Vec3d& position, bool) override
-  {
-    for (int i = 0; i < 3; ++i)
-    {
-      record.m_Velocity[i] = velocity[i];
-      record.m_Position[i] = position[i];
-    }
-  }
-  void impactFirst(SBatchProjectileRecord&, const SBodyContact&) override {}
-  void recordHitMark(SBatchProjectileRecord&, const SBodyContact&) override {}
-  bool hasContinuation() const override { return false; }
-  bool decideHit(SBatchProjectileRecord&, std::int32_t, const SBodyContact&, CPhysicsBody*, std::uint8_t) override
-  {
-    return false;
-  }
-};
-
 // A world whose thread runs one collision step per request and times it.
 class CBenchWorld : public TestSupport::TLoadedWorld<CSimulationThread>
 {
@@ -186,7 +158,7 @@ public:
   }
 
   // The projectiles' hits alone, resolved as the projectile pass resolves them, by the handler.
-  std::pair<double, double> resolveHits(CBatchBallistics& shots, CBatchBallistics& answers)
+  std::pair<double, double> resolveHits(CBatchBallistics& shots)
   {
     double spent = 0.0;
     double used = 0.0;
@@ -204,7 +176,7 @@ public:
         hits.clear();
         for (CPhysicsBody* body : near)
           testBatchHit(record, body, hits);
-        penetrateProjectile(answers, record, hits);
+        penetrateProjectile(shots, record, hits);
       }
       spent = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
       used = threadCpuMs() - cpu;
@@ -302,9 +274,6 @@ public:
     m_World.start();
     for (int i = 0; i < WARM_FRAMES; ++i)
       m_World.step();
-    m_pLeast = std::make_unique<CLeastBallistics>(m_pFactory, m_pShots ? m_pShots->getPool() : nullptr);
-    if (m_pShots)
-      m_pLeast->initFromConfig(m_World.getObjectConfig(BULLET));
     while (m_pShots && m_pShots->getObjectCount() < PROJECTILES)
     {
       const std::int32_t i = m_pShots->getObjectCount();
@@ -329,7 +298,6 @@ public:
       for (auto& box : m_Boxes)
         m_World.unregisterObject(box.get());
     }
-    m_pLeast.reset();
     m_World.unloadMission();
     m_Boxes.clear();
     Collision::CAnimationLibrary::instance().clear();
@@ -350,7 +318,6 @@ public:
   std::vector<std::unique_ptr<CDamagedBox>> m_Boxes;
   CBatchFactory* m_pFactory = nullptr;
   CBatchBallistics* m_pShots = nullptr;
-  std::unique_ptr<CLeastBallistics> m_pLeast;
   std::vector<std::uint8_t> m_Saved;
 };
 
@@ -375,8 +342,7 @@ void BM_CollisionPassWithProjectiles(benchmark::State& state)
 }
 BENCHMARK(BM_CollisionPassWithProjectiles)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 
-// The hits of the full pool resolved by the shipped bullet's handler (arg 1) or by the least
-// answers (arg 0), in the same loop.
+// The hits of the full pool resolved by the shipped bullet's handler.
 void BM_ProjectileHits(benchmark::State& state)
 {
   CProjectileBench bench;
@@ -385,19 +351,18 @@ void BM_ProjectileHits(benchmark::State& state)
     state.SkipWithError("no bullet pool");
     return;
   }
-  CBatchBallistics& answers = state.range(0) ? *bench.m_pShots : *bench.m_pLeast;
   std::vector<double> spent, cpu;
   for (auto _ : state)
   {
     bench.restore();
-    const auto [wall, thread] = bench.m_World.resolveHits(*bench.m_pShots, answers);
+    const auto [wall, thread] = bench.m_World.resolveHits(*bench.m_pShots);
     spent.push_back(wall);
     cpu.push_back(thread);
     state.SetIterationTime(wall / 1000.0);
   }
   report(state, spent, cpu);
 }
-BENCHMARK(BM_ProjectileHits)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_ProjectileHits)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 
 void BM_BulletReference(benchmark::State& state)
 {
