@@ -4,6 +4,7 @@
 
 #include "ai/aircraft/targeting/ObjectHandle.h"
 #include "aircraft/object/Plane.h"
+#include "interfaces/mission/MissionMessages.h"
 #include "interfaces/net/NetProtocol.h"
 #include "mission/Airfield.h"
 #include "mission/MissionHost.h"
@@ -24,13 +25,6 @@ constexpr float LAND_ORDER_DELAY = 40.0f;
 constexpr double LAND_SEARCH_NEAR = 2000.0;
 constexpr double LAND_SEARCH_FAR = 50000.0;
 constexpr double STANDING_SPEED = 0.1;
-// Mission command kinds.
-constexpr std::int32_t CMD_TAKEOFF = 1;
-constexpr std::int32_t CMD_LAND = 2;
-constexpr std::int32_t CMD_MOVE_TO = 3;
-constexpr std::int32_t CMD_WAY_TO = 11;
-constexpr std::int32_t CMD_ATTACK_AREA = 15;
-constexpr std::int32_t CMD_COVER = 44;
 
 const char* groupPrefix(std::size_t others)
 {
@@ -383,15 +377,15 @@ void STowerExchange::onCommand(std::int32_t kind, const std::uint8_t* destinatio
   const bool standing = Math::length(m_pAircraft->getWorldVelocity()) < STANDING_SPEED;
   switch (kind)
   {
-  case CMD_TAKEOFF:
-  case CMD_MOVE_TO:
-  case CMD_WAY_TO:
-  case CMD_ATTACK_AREA:
-  case CMD_COVER:
-    if ((kind == CMD_TAKEOFF || standing) && !(m_uFlags & (TF_TAXI_REQUESTED | TF_TAXI_CLEARED)))
+  case MissionManagerSpace::MSPM_CMD_TAKEOFF:
+  case MissionManagerSpace::MSPM_CMD_MOVETO:
+  case MissionManagerSpace::MSPM_CMD_WAYTO:
+  case MissionManagerSpace::MSPM_CMD_ATTACK_AREA:
+  case MissionManagerSpace::MSPM_CMD_COVER:
+    if ((kind == MissionManagerSpace::MSPM_CMD_TAKEOFF || standing) && !(m_uFlags & (TF_TAXI_REQUESTED | TF_TAXI_CLEARED)))
       sendToSelf(PM_START_DEPARTURE, 0);
     return;
-  case CMD_LAND:
+  case MissionManagerSpace::MSPM_CMD_LAND:
     if (!(m_uFlags & TF_LANDING_ORDER) && destination && size >= LAND_DATA_SIZE)
       send(m_pPilot, PM_LAND, 1, 0, destination, LAND_DATA_SIZE);
     return;
