@@ -13,12 +13,14 @@
 #include "interfaces/flightmodel/Aeroplane.h"
 #include "mission/DFMission.h"
 #include "objects/Damage.h"
+#include "objects/NetIntake.h"
 #include "recording/MissionEvent.h"
 #include "tests/support/OnThreadWorld.h"
 #include "tests/mission/peer/ClientJoin.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <set>
@@ -60,8 +62,10 @@ bool waitLong(const std::function<bool()>& done)
 }
 
 // Air data as an aircraft's queries answer it, stamped with the owner's step it stands for. An
-// image's position is led by the network delay, its attitude and velocity are not: its altitude has
-// a stamp of its own.
+// image's attitude and velocity stand for the newest packet's step; its position is carried on to
+// the filtered estimate of the owner's step (no further than the intake's extrapolation limit: a
+// world that steps slower than the owner's leaves the estimate far behind) and led by the network
+// delay: its altitude has a stamp of its own.
 struct SAirData
 {
   double m_dTick = -1.0;
@@ -138,8 +142,11 @@ protected:
   {
     SAirData data;
     withImage([&](CPlane& plane) {
-      data = {double(plane.getEstimatedOwnerTick(false)), plane.getTAS(), plane.getTrueAltitude(), plane.getRollDeg(),
-              double(plane.getEstimatedOwnerTick(true))};
+      const double limit = SNetIntake::MAX_EXTRAPOLATION / m_World.getStepLength();
+      const double latest = plane.getLatestOwnerTick(false);
+      const double carried = std::clamp(plane.getEstimatedOwnerTick(false) - latest, -limit, limit);
+      data = {latest, plane.getTAS(), plane.getTrueAltitude(), plane.getRollDeg(),
+              plane.getLatestOwnerTick(true) + carried};
     });
     return data;
   }
@@ -174,7 +181,8 @@ protected:
     for (int attempt = 0; attempt < 10; ++attempt)
     {
       // Ten of the image's steps before the owner answers: the altitude's stamp leads the others
-      // by the estimated delay and can already stand past the owner's step.
+      // by the delay, or trails them by the estimate's lag, and can stand either side of the
+      // owner's step; the image is followed until both stamps are past it.
       std::vector<SAirData> shown{imageAirData()};
       if (shown[0].m_dTick < 0.0)
         continue;
@@ -187,7 +195,7 @@ protected:
         continue;
       waitLong([&] {
         shown.push_back(imageAirData());
-        return shown.back().m_dTick >= owner.m_dTick;
+        return shown.back().m_dTick >= owner.m_dTick && shown.back().m_dAltitudeTick >= owner.m_dTick;
       });
       image.m_dTick = image.m_dAltitudeTick = owner.m_dTick;
       if (shownAt(shown, owner.m_dTick, &SAirData::m_dTick, &SAirData::m_dTAS, image.m_dTAS) &&
