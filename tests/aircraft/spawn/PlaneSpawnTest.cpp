@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -30,18 +31,24 @@ bool spawnWaitLong(const std::function<bool()>& done)
   return waitFor(done, 15000);
 }
 
-// The aircraft of the client's net index in the server's world, as "<name>:<class>:<image>:<model>".
-std::vector<std::string> serverPlanes(TOnThreadWorld<CMissionWorld>& world, int index)
+// The aircraft of the client's net index (of any, without one) in the server's world, as
+// "<name>:<class>:<image>:<model>".
+std::vector<std::string> serverPlanes(TOnThreadWorld<CMissionWorld>& world, int index = -1)
 {
   std::vector<std::string> planes;
   world.onThread([&] {
     for (CPhysicsBody* body : world.getBodies())
-      if (auto* plane = dynamic_cast<CPlane*>(body); plane && (plane->getId() & 0x3FF) == index)
+      if (auto* plane = dynamic_cast<CPlane*>(body); plane && (index < 0 || (plane->getId() & 0x3FF) == index))
         planes.push_back(std::string(plane->getName()) + ":" + plane->getClassName() + ":" +
                          std::to_string(int(plane->isNetworkReplica())) + ":" +
                          std::to_string(int(plane->getAeroplane() != nullptr)));
   });
   return planes;
+}
+// How many aircraft a "planes <count> <aircraft>…" answer lists.
+std::size_t listedPlanes(const std::string& answer)
+{
+  return std::size_t(std::count(answer.begin(), answer.end(), ' ') - 1);
 }
 } // namespace
 
@@ -67,8 +74,14 @@ TEST(PlaneSpawn, AClientsSpawnMakesItsAircraftThereAndAnImageWithoutFlightModelH
   const std::string clientStart = client.expect("planes ");
   const int index = joinLoopbackServer(client, "u1", "Pilot1", port, "dogfight");
   ASSERT_GE(index, 0);
-  client.send("planes");
-  const std::string before = client.expect("planes ");
+  // The server's own aircraft reach the client as images, each with a flight model of its own, in
+  // their own time: the count is taken once the client shows every one of them.
+  std::string before;
+  EXPECT_TRUE(spawnWaitLong([&] {
+    client.send("planes");
+    before = client.expect("planes ");
+    return listedPlanes(before) == serverPlanes(world).size();
+  })) << before;
   ASSERT_FALSE(before.empty());
 
   ASSERT_TRUE(requestRedSpawn(world, client));
