@@ -1,5 +1,8 @@
 // The pilot's exchange with the tower on the AI test world: airfield choice and its geometry, the
 // route and the checks on who sends what.
+#include "interfaces/flightmodel/Atmosphere.h"
+#include "interfaces/mission/MissionMessages.h"
+#include "objects/BodyNotification.h"
 #include "tests/ai/support/AirfieldWorld.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +42,18 @@ protected:
     EXPECT_NE(controller, nullptr);
     frames(2);
     return controller;
+  }
+  // A fighter at rest on the ground at (x, z), its engines cold, heading along +x ("parked" starts
+  // it in the air at flight speed).
+  CPlane* standing(double x, double z)
+  {
+    CPlane* made = make("fighter_a.txt");
+    if (!made || !made->initTVK())
+      return nullptr;
+    made->setStartMode(2);
+    made->setPosition(x, 0.0, z);
+    m_Planes.push_back(made);
+    return made;
   }
   // The departure started as a take-off order starts it: the pilot's message to itself.
   static void startDeparture(CPlaneController* controller)
@@ -116,6 +131,44 @@ TEST_F(TowerExchangeTest, TheRouteSetsTheRunwayAndTheTaxiRequestGoesOutAtOnce)
   const std::vector<std::string> exchange = {"tp_sing_req_taxi", "tp_roger", "tf_taxi_approved"};
   EXPECT_EQ(said, exchange);
   EXPECT_EQ(tower.m_uFlags & 0x3, 0x2u);
+}
+
+// The circuit lies downwind of the runway: s = −1 when the signed angle from the runway to the
+// wind is 0 or more (calm air included), else +1.
+TEST_F(TowerExchangeTest, TheRoutedLandingBoxLiesOnTheSideTheWindGivesIt)
+{
+  struct SCase
+  {
+    float m_fDirection, m_fSide;
+  };
+  // The air moves along x = cos, z = sin of its direction.
+  const SCase cases[] = {{1.5707964f, 1.0f}, {-1.5707964f, -1.0f}, {0.7f, 1.0f}, {2.5f, 1.0f}, {-2.5f, -1.0f}};
+  TVK::CAtmosphere* air = TVK::CAtmosphere::instance();
+  ASSERT_NE(air, nullptr);
+  double z = 0.0;
+  for (const SCase& c : cases)
+  {
+    SCOPED_TRACE(c.m_fDirection);
+    z += 100.0;
+    air->setGroundWind(c.m_fDirection, 8.0f);
+    double wind[3] = {};
+    const double above[3] = {300.0, 15.0, 0.0};
+    air->getWind(above, wind);
+    ASSERT_NEAR(std::hypot(wind[0], wind[2]), 8.0, 0.01);
+    // World points (50, 0), runway (300, 0) to (1300, 0).
+    ASSERT_NE(airfield(300.0, 0.0, 0.0f, {{-250, 0, 0, 1}, {0, 0, 0, 2}, {1000, 0, 0, 2}}), nullptr);
+    CPlaneController* controller = pilotAt(0.0, z);
+    ASSERT_NE(controller, nullptr);
+    startDeparture(controller);
+    frames(1);
+    const STowerExchange& tower = controller->getTowerExchange();
+    ASSERT_TRUE(tower.m_bRouteReceived);
+    const Vec3f expected[4] = {{2300.0f, 200.0f, 0.0f}, {2300.0f, 200.0f, c.m_fSide * 2000.0f},
+                               {-3200.0f, 200.0f, c.m_fSide * 2000.0f}, {-2700.0f, 200.0f, 0.0f}};
+    for (int i = 0; i < 4; ++i)
+      expectNear(tower.m_LandingBox[i], expected[i]);
+  }
+  air->setGroundWind(0.0f, 0.0f);
 }
 
 TEST_F(TowerExchangeTest, RefusedPeerMessagesAreIgnoredAndLoggedOncePerSender)
@@ -280,6 +333,145 @@ TEST_F(TowerExchangeTest, StartingOnTheRunwayAsksForTakeOffQuietlyWithoutTaxiCle
   EXPECT_FALSE(tower.m_bDeparture);
   EXPECT_EQ(tower.m_pAirfield, nullptr);
   EXPECT_EQ(tower.m_uFlags & STowerExchange::TF_AIRBORNE_REPORTED, STowerExchange::TF_AIRBORNE_REPORTED);
+}
+
+TEST_F(TowerExchangeTest, TheLeaderClearedForTakeOffRaisesTheAircraftsTakeOffOrder)
+{
+  CAirfield* field = airfield(300.0, 0.0, 0.0f, {{0, 0, 0, 2}, {1000, 0, 0, 2}});
+  ASSERT_NE(field, nullptr);
+  CPlaneController* controller = pilotAt(300.0, 0.0);
+  ASSERT_NE(controller, nullptr);
+  CPlane* plane = m_Planes.back();
+  // Without a field chosen the clearance orders nothing.
+  sendToPilot(controller, field->getId(), CAirfield::ATM_TAKEOFF, 1);
+  EXPECT_FALSE(plane->isTakeOffOrdered());
+  startDeparture(controller);
+  frames(3);
+  EXPECT_TRUE(plane->isTakeOffOrdered());
+}
+
+TEST_F(TowerExchangeTest, ARefusedTakeOffIsAskedAgainEveryFiveSecondsQuietly)
+{
+  ASSERT_NE(airfield(300.0, 0.0, 0.0f, {{0, 0, 0, 2}, {1000, 0, 0, 2}}), nullptr);
+  // A fighter standing on the runway ahead keeps the take-off path from being clear.
+  ASSERT_NE(standing(600.0, 0.0), nullptr);
+  CPlane* own = standing(300.0, 0.0);
+  ASSERT_NE(own, nullptr);
+  CPlaneController* controller = seatPilot(own);
+  ASSERT_NE(controller, nullptr);
+  frames(2);
+  startDeparture(controller);
+  std::vector<int> refusals;
+  for (int frame = 0; frame < 560; ++frame)
+  {
+    frames(1);
+    for (const std::string& phrase : takePhrases())
+    {
+      // Neither the pilot's request nor the tower's refusal is spoken: only the pilot's "copy".
+      EXPECT_EQ(phrase, "tp_copy") << "frame " << frame;
+      refusals.push_back(frame);
+    }
+  }
+  ASSERT_EQ(refusals.size(), 3u);
+  EXPECT_LE(refusals[0], 2);
+  // Five seconds apart, one frame later when the 1-in-50 skip falls on the firing.
+  for (std::size_t i = 1; i < refusals.size(); ++i)
+  {
+    EXPECT_GE(refusals[i] - refusals[i - 1], 250) << i;
+    EXPECT_LE(refusals[i] - refusals[i - 1], 252) << i;
+  }
+  const STowerExchange& tower = controller->getTowerExchange();
+  EXPECT_EQ(tower.m_uFlags & 0xf, 0x6u);
+  EXPECT_FALSE(own->isTakeOffOrdered());
+}
+
+TEST_F(TowerExchangeTest, TheSkipPhaseOfAGidNearTheSignLimitHoldsInUnsignedArithmetic)
+{
+  // 2^31 − 10: the step count's sum with it passes the sign limit after ten steps.
+  constexpr std::int32_t GID = 0x7ffffff6;
+  CPlane* image = networkImage(fighter(), GID);
+  ASSERT_NE(image, nullptr);
+  ASSERT_EQ(image->getId(), GID);
+  // A bare record on the image: a departure without a field in reach sets flags 0x1 to 0x8 on
+  // every step it runs.
+  STowerExchange tower;
+  tower.m_pWorld = &m_World;
+  tower.m_pPilot = image;
+  tower.m_pAircraft = image;
+  std::vector<std::int32_t> skipped;
+  for (int i = 0; i < 120; ++i)
+  {
+    frames(1);
+    tower.m_bDeparture = true;
+    tower.m_uFlags = 0;
+    tower.step(nullptr, true, STEP);
+    if (tower.m_uFlags == 0)
+      skipped.push_back(image->getUpdateCount());
+    else
+      EXPECT_EQ(tower.m_uFlags, 0xfu);
+  }
+  ASSERT_GE(image->getUpdateCount(), 115);
+  // (count + 2^31 − 10) % 50 == 0 unsigned: count % 50 == 12.
+  const std::vector<std::int32_t> expected = {12, 62, 112};
+  EXPECT_EQ(skipped, expected);
+}
+
+// The kinds of mission command that start the departure, passed down to the crew as the
+// aircraft's command monitor passes its orders.
+TEST_F(TowerExchangeTest, MissionCommandsPassedDownToTheCrewStartTheDeparture)
+{
+  using namespace MissionManagerSpace;
+  struct SCase
+  {
+    std::int32_t m_iKind;
+    bool m_bMoving, m_bActive, m_bStarts;
+  };
+  const SCase cases[] = {
+    {MSPM_CMD_TAKEOFF, false, true, true},   {MSPM_CMD_TAKEOFF, true, true, true},
+    {MSPM_CMD_MOVETO, false, true, true},    {MSPM_CMD_WAYTO, false, true, true},
+    {MSPM_CMD_ATTACK_AREA, false, true, true}, {MSPM_CMD_COVER, false, true, true},
+    {MSPM_CMD_MOVETO, true, true, false},    {MSPM_CMD_COVER, true, true, false},
+    {MSPM_CMD_TAKEOFF, false, false, false}, {MSPM_CMD_LAND, false, true, false},
+    {MSPM_CMD_ATTACK, false, true, false},
+  };
+  double z = 0.0;
+  for (const SCase& c : cases)
+  {
+    SCOPED_TRACE(::testing::Message() << "kind " << c.m_iKind << (c.m_bMoving ? " moving" : "")
+                                      << (c.m_bActive ? "" : " inactive"));
+    z += 60.0;
+    CPlane* plane = c.m_bMoving ? parked(0.0, z) : standing(0.0, z);
+    ASSERT_NE(plane, nullptr);
+    CPlaneController* controller = seatPilot(plane);
+    ASSERT_NE(controller, nullptr);
+    controller->setControlActive(c.m_bActive);
+    // The standing one settles on its wheels first.
+    for (int i = 0; i < 250 && (i < 2 || (!c.m_bMoving && Math::length(plane->getWorldVelocity()) >= 0.05f)); ++i)
+      frames(1);
+    ASSERT_EQ(Math::length(plane->getWorldVelocity()) >= 0.1f, c.m_bMoving) << Math::length(plane->getWorldVelocity());
+    SBodyNotification order;
+    order.m_iCommand = c.m_iKind;
+    plane->notifyChildren(&order);
+    EXPECT_EQ(controller->getTowerExchange().m_bDeparture, c.m_bStarts);
+  }
+}
+
+TEST_F(TowerExchangeTest, AMissionTakeOffOrderOnTheFieldStartsTheTaxiExchange)
+{
+  ASSERT_NE(airfield(300.0, 0.0, 0.0f, {{-250, 0, 0, 1}, {-100, 0, 0, 1}, {0, 0, 0, 2}, {1000, 0, 0, 2}}), nullptr);
+  CPlaneController* controller = pilotAt(0.0, 0.0);
+  ASSERT_NE(controller, nullptr);
+  takePhrases();
+  SBodyNotification order;
+  order.m_iCommand = MissionManagerSpace::MSPM_CMD_TAKEOFF;
+  m_Planes.back()->notifyChildren(&order);
+  frames(10);
+  const std::vector<std::string> exchange = {"tp_sing_req_taxi", "tp_roger", "tf_taxi_approved"};
+  EXPECT_EQ(takePhrases(), exchange);
+  // A second order while cleared changes nothing.
+  m_Planes.back()->notifyChildren(&order);
+  frames(10);
+  EXPECT_TRUE(takePhrases().empty());
 }
 // The landing order's data: the destination and the landing heading, in 128 bytes.
 std::vector<std::uint8_t> landingOrder(double x, double y, double z, float heading)
