@@ -9,6 +9,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
 
 namespace AITest
 {
@@ -545,6 +548,28 @@ TEST_F(TowerExchangeTest, ArrivalReportsTheWayHomeThenAsksForApproachAndLandingA
   EXPECT_TRUE(after.m_bTaxiing);
   expectNear(after.m_TaxiTarget, {1400.0f, 0.0f, 100.0f});
   expectNear(after.m_TaxiDirection, Vec3f{-1.0f, 0.0f, 2.0f} / std::sqrt(5.0f), 1e-4f);
+}
+
+// A client hears only the phrases whose templates the bundled radio configuration holds.
+TEST_F(TowerExchangeTest, EveryPilotPhraseHasABundledRadioTemplate)
+{
+  std::ifstream in(m_Source / "LuaScripts/SoundEngine.cfg");
+  ASSERT_TRUE(in.is_open());
+  std::set<std::string> templates;
+  for (std::string line; std::getline(in, line);)
+  {
+    std::istringstream words(line);
+    std::string key, equals, name;
+    if (words >> key >> equals >> name && key == "radiotemplate" && equals == "=")
+      templates.insert(name);
+  }
+  std::vector<std::string> phrases = {"tp_mate_rep_airborne", "tp_mate_rep_takeoff", "tp_req_land", "tp_rep_land",
+                                      "tp_ord_takeoff",       "tp_roger",            "tp_copy"};
+  for (const char* size : {"sing", "pair", "grp"})
+    for (const char* call : {"req_taxi", "req_takeoff", "rep_airborne", "rep_fld_rtb", "req_appr", "appr_cnf"})
+      phrases.push_back(std::string("tp_") + size + "_" + call);
+  for (const std::string& phrase : phrases)
+    EXPECT_EQ(templates.count(phrase), 1u) << phrase;
 }
 } // namespace
 } // namespace AITest
