@@ -46,18 +46,6 @@ protected:
     frames(2);
     return controller;
   }
-  // A fighter at rest on the ground at (x, z), its engines cold, heading along +x ("parked" starts
-  // it in the air at flight speed).
-  CPlane* standing(double x, double z)
-  {
-    CPlane* made = make("fighter_a.txt");
-    if (!made || !made->initTVK())
-      return nullptr;
-    made->setStartMode(2);
-    made->setPosition(x, 0.0, z);
-    m_Planes.push_back(made);
-    return made;
-  }
   // The departure started as a take-off order starts it: the pilot's message to itself.
   static void startDeparture(CPlaneController* controller)
   {
@@ -357,8 +345,8 @@ TEST_F(TowerExchangeTest, ARefusedTakeOffIsAskedAgainEveryFiveSecondsQuietly)
 {
   ASSERT_NE(airfield(300.0, 0.0, 0.0f, {{0, 0, 0, 2}, {1000, 0, 0, 2}}), nullptr);
   // A fighter standing on the runway ahead keeps the take-off path from being clear.
-  ASSERT_NE(standing(600.0, 0.0), nullptr);
-  CPlane* own = standing(300.0, 0.0);
+  ASSERT_NE(parked(600.0, 0.0, COLD_ON_GROUND), nullptr);
+  CPlane* own = parked(300.0, 0.0, COLD_ON_GROUND);
   ASSERT_NE(own, nullptr);
   CPlaneController* controller = seatPilot(own);
   ASSERT_NE(controller, nullptr);
@@ -443,7 +431,7 @@ TEST_F(TowerExchangeTest, MissionCommandsPassedDownToTheCrewStartTheDeparture)
     SCOPED_TRACE(::testing::Message() << "kind " << c.m_iKind << (c.m_bMoving ? " moving" : "")
                                       << (c.m_bActive ? "" : " inactive"));
     z += 60.0;
-    CPlane* plane = c.m_bMoving ? parked(0.0, z) : standing(0.0, z);
+    CPlane* plane = c.m_bMoving ? parked(0.0, z) : parked(0.0, z, COLD_ON_GROUND);
     ASSERT_NE(plane, nullptr);
     CPlaneController* controller = seatPilot(plane);
     ASSERT_NE(controller, nullptr);
