@@ -302,6 +302,70 @@ TEST_F(TowerFlightTest, WingmenAreClearedToTaxiOneByOneAsTheOneAheadEntersTheRou
   EXPECT_TRUE(cleared(2));
 }
 
+// A flight of three moved by the test from its stand through the taxi, the line-up and the climb:
+// every call and tower answer in order, by speaker (the slot, or F for the field).
+TEST_F(TowerFlightTest, AFlightOfThreeDepartsWithItsCallsInOrder)
+{
+  makeFlight(3);
+  float radius = m_Flight[0]->getShapeRadius(0);
+  if (radius <= 1.0f)
+    radius = 10.0f;
+  const double r = radius;
+  const Vec3d stand[3] = {{150.0, 0.0, 0.0}, {150.0, 0.0, 40.0}, {150.0, 0.0, 80.0}};
+  // Slots 1 to 3: 9, 6 and 3 radii ahead of the runway point, odd slots to +z.
+  const Vec3d lineUp[3] = {{300.0 + 9.0 * r, 0.0, 2.0 * r}, {300.0 + 6.0 * r, 0.0, -2.0 * r}, {300.0 + 3.0 * r, 0.0, 2.0 * r}};
+  const Vec3d firstPoint{200.0, 0.0, 0.0};
+  std::vector<std::string> calls;
+  auto hold = [&](const Vec3d (&spots)[3], int count) {
+    for (int i = 0; i < count; ++i)
+    {
+      for (int k = 0; k < 3; ++k)
+        m_Flight[k]->setPosition(spots[k].x, spots[k].y, spots[k].z);
+      frames(1);
+      for (const auto& phrase : m_World.m_Radio)
+      {
+        std::string who = phrase.m_iSpeaker == m_pField->getId() ? "F" : "?";
+        for (int k = 0; k < 3; ++k)
+          if (phrase.m_iSpeaker == m_Flight[k]->getId())
+            who = std::to_string(k + 1);
+        calls.push_back(who + " " + phrase.m_sName);
+      }
+      m_World.m_Radio.clear();
+    }
+  };
+  auto cleared = [&](int i) { return (m_Pilots[i]->getTowerExchange().m_uFlags & STowerExchange::TF_TAXI_CLEARED) != 0; };
+  m_World.m_Radio.clear();
+  hold(stand, 10);
+  EXPECT_TRUE(cleared(0) && !cleared(1) && !cleared(2));
+  // Each one on the route's first point releases the next.
+  hold({firstPoint, stand[1], stand[2]}, 2);
+  EXPECT_TRUE(cleared(1) && !cleared(2));
+  hold({lineUp[0], firstPoint, stand[2]}, 2);
+  EXPECT_TRUE(cleared(2));
+  hold({lineUp[0], lineUp[1], firstPoint}, 2);
+  hold(lineUp, 120);
+  for (int k = 0; k < 3; ++k)
+  {
+    SCOPED_TRACE(k);
+    expectNear(m_Pilots[k]->getTowerExchange().m_TaxiTarget, Vec3f{float(lineUp[k].x), 0.0f, float(lineUp[k].z)}, 0.01f);
+    EXPECT_TRUE(m_Pilots[k]->getTowerExchange().m_bAtTakeoffPoint);
+  }
+  const Vec3d up[3] = {lineUp[0] + Vec3d{0.0, 60.0, 0.0}, lineUp[1] + Vec3d{0.0, 60.0, 0.0},
+                       lineUp[2] + Vec3d{0.0, 60.0, 0.0}};
+  hold(up, 5);
+  // The wingmen lined up report ready and repeat the take-off request quietly; the tower clears
+  // each aloud. The leader, no longer waiting, asks, orders the take-off, and reports the flight
+  // airborne before its wingmen do.
+  const std::vector<std::string> expected = {
+    "1 tp_grp_req_taxi",      "1 tp_roger",          "F tf_taxi_approved",    "2 tp_mate_rep_takeoff",
+    "F tf_takeoff_approved",  "3 tp_mate_rep_takeoff", "F tf_takeoff_approved", "1 tp_grp_req_takeoff",
+    "1 tp_ord_takeoff",       "F tf_takeoff_approved", "1 tp_grp_rep_airborne", "F tf_mission_approved",
+    "2 tp_mate_rep_airborne", "3 tp_mate_rep_airborne"};
+  EXPECT_EQ(calls, expected);
+  for (int k = 0; k < 3; ++k)
+    EXPECT_FALSE(m_Pilots[k]->getTowerExchange().m_bDeparture) << k;
+}
+
 TEST_F(TowerExchangeTest, StartingOnTheRunwayAsksForTakeOffQuietlyWithoutTaxiClearance)
 {
   ASSERT_NE(airfield(300.0, 0.0, 0.0f, {{0, 0, 0, 2}, {1000, 0, 0, 2}}), nullptr);
