@@ -467,6 +467,8 @@ public:
   void technochatPass(double passTime);
   // The controller received a take-off order: the tips start the take-off checklist.
   void setTakeOffOrder() { m_Tips.setTakeOffOrder(); }
+  // An order the tips have not yet taken.
+  bool isTakeOffOrdered() const { return m_Tips.isTakeOffOrder(); }
   // The gunner-order buttons' codes 10000..10009 to the turret controllers of the gunners aboard.
   void sendGunnerOrder(std::int32_t code);
   const SOrdnanceRelease& getOrdnanceRelease() const { return m_Release; }

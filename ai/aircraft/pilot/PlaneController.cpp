@@ -1,6 +1,7 @@
 #include "ai/aircraft/pilot/PlaneController.h"
 
 #include "aircraft/object/Plane.h"
+#include "objects/BodyNotification.h"
 #include "objects/ControllerSupport.h"
 #include "objects/WorldState.h"
 
@@ -38,6 +39,13 @@ void CPlaneController::clearControlledBody()
 void CPlaneController::controlStep(double dt)
 {
   m_pTower->step(this, isActive(), dt);
+}
+
+void CPlaneController::onNotification(const SBodyNotification* notification)
+{
+  // A landing order's destination is not carried by the notification: only its kind is passed.
+  if (notification && isActive())
+    m_pTower->onCommand(notification->m_iCommand, nullptr, 0);
 }
 
 void CPlaneController::onObjectMessage(std::int32_t sender, const SObjectMessage& message)

@@ -26,6 +26,8 @@ public:
   void clearControlledBody() override;
   // The tower exchange's step.
   void controlStep(double dt) override;
+  // Mission commands passed down to the crew member reach the tower exchange while active.
+  void onNotification(const SBodyNotification* notification) override;
   // Object messages to the pilot's body go to the tower exchange.
   void onObjectMessage(std::int32_t sender, const SObjectMessage& message) override;
   // The occupied vehicle's own value of the argument when it has one of 0 or more.

@@ -229,7 +229,10 @@ void STowerExchange::handleTakeoffAnswer(const SObjectMessage& message)
   if (m_bActive && isLeader())
   {
     if (m_pAirfield)
+    {
       say("tp_ord_takeoff");
+      m_pAircraft->setTakeOffOrder();
+    }
     sendToMembers(CAirfield::ATM_TAKEOFF, 1);
   }
 }

@@ -1,11 +1,17 @@
 // The pilot's exchange with the tower on the AI test world: airfield choice and its geometry, the
 // route and the checks on who sends what.
+#include "interfaces/flightmodel/Atmosphere.h"
+#include "interfaces/mission/MissionMessages.h"
+#include "objects/BodyNotification.h"
 #include "tests/ai/support/AirfieldWorld.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
 
 namespace AITest
 {
@@ -116,6 +122,44 @@ TEST_F(TowerExchangeTest, TheRouteSetsTheRunwayAndTheTaxiRequestGoesOutAtOnce)
   const std::vector<std::string> exchange = {"tp_sing_req_taxi", "tp_roger", "tf_taxi_approved"};
   EXPECT_EQ(said, exchange);
   EXPECT_EQ(tower.m_uFlags & 0x3, 0x2u);
+}
+
+// The circuit lies downwind of the runway: s = −1 when the signed angle from the runway to the
+// wind is 0 or more (calm air included), else +1.
+TEST_F(TowerExchangeTest, TheRoutedLandingBoxLiesOnTheSideTheWindGivesIt)
+{
+  struct SCase
+  {
+    float m_fDirection, m_fSide;
+  };
+  // The air moves along x = cos, z = sin of its direction.
+  const SCase cases[] = {{1.5707964f, 1.0f}, {-1.5707964f, -1.0f}, {0.7f, 1.0f}, {2.5f, 1.0f}, {-2.5f, -1.0f}};
+  TVK::CAtmosphere* air = TVK::CAtmosphere::instance();
+  ASSERT_NE(air, nullptr);
+  double z = 0.0;
+  for (const SCase& c : cases)
+  {
+    SCOPED_TRACE(c.m_fDirection);
+    z += 100.0;
+    air->setGroundWind(c.m_fDirection, 8.0f);
+    double wind[3] = {};
+    const double above[3] = {300.0, 15.0, 0.0};
+    air->getWind(above, wind);
+    ASSERT_NEAR(std::hypot(wind[0], wind[2]), 8.0, 0.01);
+    // World points (50, 0), runway (300, 0) to (1300, 0).
+    ASSERT_NE(airfield(300.0, 0.0, 0.0f, {{-250, 0, 0, 1}, {0, 0, 0, 2}, {1000, 0, 0, 2}}), nullptr);
+    CPlaneController* controller = pilotAt(0.0, z);
+    ASSERT_NE(controller, nullptr);
+    startDeparture(controller);
+    frames(1);
+    const STowerExchange& tower = controller->getTowerExchange();
+    ASSERT_TRUE(tower.m_bRouteReceived);
+    const Vec3f expected[4] = {{2300.0f, 200.0f, 0.0f}, {2300.0f, 200.0f, c.m_fSide * 2000.0f},
+                               {-3200.0f, 200.0f, c.m_fSide * 2000.0f}, {-2700.0f, 200.0f, 0.0f}};
+    for (int i = 0; i < 4; ++i)
+      expectNear(tower.m_LandingBox[i], expected[i]);
+  }
+  air->setGroundWind(0.0f, 0.0f);
 }
 
 TEST_F(TowerExchangeTest, RefusedPeerMessagesAreIgnoredAndLoggedOncePerSender)
@@ -258,6 +302,70 @@ TEST_F(TowerFlightTest, WingmenAreClearedToTaxiOneByOneAsTheOneAheadEntersTheRou
   EXPECT_TRUE(cleared(2));
 }
 
+// A flight of three moved by the test from its stand through the taxi, the line-up and the climb:
+// every call and tower answer in order, by speaker (the slot, or F for the field).
+TEST_F(TowerFlightTest, AFlightOfThreeDepartsWithItsCallsInOrder)
+{
+  makeFlight(3);
+  float radius = m_Flight[0]->getShapeRadius(0);
+  if (radius <= 1.0f)
+    radius = 10.0f;
+  const double r = radius;
+  const Vec3d stand[3] = {{150.0, 0.0, 0.0}, {150.0, 0.0, 40.0}, {150.0, 0.0, 80.0}};
+  // Slots 1 to 3: 9, 6 and 3 radii ahead of the runway point, odd slots to +z.
+  const Vec3d lineUp[3] = {{300.0 + 9.0 * r, 0.0, 2.0 * r}, {300.0 + 6.0 * r, 0.0, -2.0 * r}, {300.0 + 3.0 * r, 0.0, 2.0 * r}};
+  const Vec3d firstPoint{200.0, 0.0, 0.0};
+  std::vector<std::string> calls;
+  auto hold = [&](const Vec3d (&spots)[3], int count) {
+    for (int i = 0; i < count; ++i)
+    {
+      for (int k = 0; k < 3; ++k)
+        m_Flight[k]->setPosition(spots[k].x, spots[k].y, spots[k].z);
+      frames(1);
+      for (const auto& phrase : m_World.m_Radio)
+      {
+        std::string who = phrase.m_iSpeaker == m_pField->getId() ? "F" : "?";
+        for (int k = 0; k < 3; ++k)
+          if (phrase.m_iSpeaker == m_Flight[k]->getId())
+            who = std::to_string(k + 1);
+        calls.push_back(who + " " + phrase.m_sName);
+      }
+      m_World.m_Radio.clear();
+    }
+  };
+  auto cleared = [&](int i) { return (m_Pilots[i]->getTowerExchange().m_uFlags & STowerExchange::TF_TAXI_CLEARED) != 0; };
+  m_World.m_Radio.clear();
+  hold(stand, 10);
+  EXPECT_TRUE(cleared(0) && !cleared(1) && !cleared(2));
+  // Each one on the route's first point releases the next.
+  hold({firstPoint, stand[1], stand[2]}, 2);
+  EXPECT_TRUE(cleared(1) && !cleared(2));
+  hold({lineUp[0], firstPoint, stand[2]}, 2);
+  EXPECT_TRUE(cleared(2));
+  hold({lineUp[0], lineUp[1], firstPoint}, 2);
+  hold(lineUp, 120);
+  for (int k = 0; k < 3; ++k)
+  {
+    SCOPED_TRACE(k);
+    expectNear(m_Pilots[k]->getTowerExchange().m_TaxiTarget, Vec3f{float(lineUp[k].x), 0.0f, float(lineUp[k].z)}, 0.01f);
+    EXPECT_TRUE(m_Pilots[k]->getTowerExchange().m_bAtTakeoffPoint);
+  }
+  const Vec3d up[3] = {lineUp[0] + Vec3d{0.0, 60.0, 0.0}, lineUp[1] + Vec3d{0.0, 60.0, 0.0},
+                       lineUp[2] + Vec3d{0.0, 60.0, 0.0}};
+  hold(up, 5);
+  // The wingmen lined up report ready and repeat the take-off request quietly; the tower clears
+  // each aloud. The leader, no longer waiting, asks, orders the take-off, and reports the flight
+  // airborne before its wingmen do.
+  const std::vector<std::string> expected = {
+    "1 tp_grp_req_taxi",      "1 tp_roger",          "F tf_taxi_approved",    "2 tp_mate_rep_takeoff",
+    "F tf_takeoff_approved",  "3 tp_mate_rep_takeoff", "F tf_takeoff_approved", "1 tp_grp_req_takeoff",
+    "1 tp_ord_takeoff",       "F tf_takeoff_approved", "1 tp_grp_rep_airborne", "F tf_mission_approved",
+    "2 tp_mate_rep_airborne", "3 tp_mate_rep_airborne"};
+  EXPECT_EQ(calls, expected);
+  for (int k = 0; k < 3; ++k)
+    EXPECT_FALSE(m_Pilots[k]->getTowerExchange().m_bDeparture) << k;
+}
+
 TEST_F(TowerExchangeTest, StartingOnTheRunwayAsksForTakeOffQuietlyWithoutTaxiClearance)
 {
   ASSERT_NE(airfield(300.0, 0.0, 0.0f, {{0, 0, 0, 2}, {1000, 0, 0, 2}}), nullptr);
@@ -280,6 +388,145 @@ TEST_F(TowerExchangeTest, StartingOnTheRunwayAsksForTakeOffQuietlyWithoutTaxiCle
   EXPECT_FALSE(tower.m_bDeparture);
   EXPECT_EQ(tower.m_pAirfield, nullptr);
   EXPECT_EQ(tower.m_uFlags & STowerExchange::TF_AIRBORNE_REPORTED, STowerExchange::TF_AIRBORNE_REPORTED);
+}
+
+TEST_F(TowerExchangeTest, TheLeaderClearedForTakeOffRaisesTheAircraftsTakeOffOrder)
+{
+  CAirfield* field = airfield(300.0, 0.0, 0.0f, {{0, 0, 0, 2}, {1000, 0, 0, 2}});
+  ASSERT_NE(field, nullptr);
+  CPlaneController* controller = pilotAt(300.0, 0.0);
+  ASSERT_NE(controller, nullptr);
+  CPlane* plane = m_Planes.back();
+  // Without a field chosen the clearance orders nothing.
+  sendToPilot(controller, field->getId(), CAirfield::ATM_TAKEOFF, 1);
+  EXPECT_FALSE(plane->isTakeOffOrdered());
+  startDeparture(controller);
+  frames(3);
+  EXPECT_TRUE(plane->isTakeOffOrdered());
+}
+
+TEST_F(TowerExchangeTest, ARefusedTakeOffIsAskedAgainEveryFiveSecondsQuietly)
+{
+  ASSERT_NE(airfield(300.0, 0.0, 0.0f, {{0, 0, 0, 2}, {1000, 0, 0, 2}}), nullptr);
+  // A fighter standing on the runway ahead keeps the take-off path from being clear.
+  ASSERT_NE(parked(600.0, 0.0, COLD_ON_GROUND), nullptr);
+  CPlane* own = parked(300.0, 0.0, COLD_ON_GROUND);
+  ASSERT_NE(own, nullptr);
+  CPlaneController* controller = seatPilot(own);
+  ASSERT_NE(controller, nullptr);
+  frames(2);
+  startDeparture(controller);
+  std::vector<int> refusals;
+  for (int frame = 0; frame < 560; ++frame)
+  {
+    frames(1);
+    for (const std::string& phrase : takePhrases())
+    {
+      // Neither the pilot's request nor the tower's refusal is spoken: only the pilot's "copy".
+      EXPECT_EQ(phrase, "tp_copy") << "frame " << frame;
+      refusals.push_back(frame);
+    }
+  }
+  ASSERT_EQ(refusals.size(), 3u);
+  EXPECT_LE(refusals[0], 2);
+  // Five seconds apart, one frame later when the 1-in-50 skip falls on the firing.
+  for (std::size_t i = 1; i < refusals.size(); ++i)
+  {
+    EXPECT_GE(refusals[i] - refusals[i - 1], 250) << i;
+    EXPECT_LE(refusals[i] - refusals[i - 1], 252) << i;
+  }
+  const STowerExchange& tower = controller->getTowerExchange();
+  EXPECT_EQ(tower.m_uFlags & 0xf, 0x6u);
+  EXPECT_FALSE(own->isTakeOffOrdered());
+}
+
+TEST_F(TowerExchangeTest, TheSkipPhaseOfAGidNearTheSignLimitHoldsInUnsignedArithmetic)
+{
+  // 2^31 − 10: the step count's sum with it passes the sign limit after ten steps.
+  constexpr std::int32_t GID = 0x7ffffff6;
+  CPlane* image = networkImage(fighter(), GID);
+  ASSERT_NE(image, nullptr);
+  ASSERT_EQ(image->getId(), GID);
+  // A bare record on the image: a departure without a field in reach sets flags 0x1 to 0x8 on
+  // every step it runs.
+  STowerExchange tower;
+  tower.m_pWorld = &m_World;
+  tower.m_pPilot = image;
+  tower.m_pAircraft = image;
+  std::vector<std::int32_t> skipped;
+  for (int i = 0; i < 120; ++i)
+  {
+    frames(1);
+    tower.m_bDeparture = true;
+    tower.m_uFlags = 0;
+    tower.step(nullptr, true, STEP);
+    if (tower.m_uFlags == 0)
+      skipped.push_back(image->getUpdateCount());
+    else
+      EXPECT_EQ(tower.m_uFlags, 0xfu);
+  }
+  ASSERT_GE(image->getUpdateCount(), 115);
+  // (count + 2^31 − 10) % 50 == 0 unsigned: count % 50 == 12.
+  const std::vector<std::int32_t> expected = {12, 62, 112};
+  EXPECT_EQ(skipped, expected);
+}
+
+// The kinds of mission command that start the departure, passed down to the crew as the
+// aircraft's command monitor passes its orders.
+TEST_F(TowerExchangeTest, MissionCommandsPassedDownToTheCrewStartTheDeparture)
+{
+  using namespace MissionManagerSpace;
+  struct SCase
+  {
+    std::int32_t m_iKind;
+    bool m_bMoving, m_bActive, m_bStarts;
+  };
+  const SCase cases[] = {
+    {MSPM_CMD_TAKEOFF, false, true, true},   {MSPM_CMD_TAKEOFF, true, true, true},
+    {MSPM_CMD_MOVETO, false, true, true},    {MSPM_CMD_WAYTO, false, true, true},
+    {MSPM_CMD_ATTACK_AREA, false, true, true}, {MSPM_CMD_COVER, false, true, true},
+    {MSPM_CMD_MOVETO, true, true, false},    {MSPM_CMD_COVER, true, true, false},
+    {MSPM_CMD_TAKEOFF, false, false, false}, {MSPM_CMD_LAND, false, true, false},
+    {MSPM_CMD_ATTACK, false, true, false},
+  };
+  double z = 0.0;
+  for (const SCase& c : cases)
+  {
+    SCOPED_TRACE(::testing::Message() << "kind " << c.m_iKind << (c.m_bMoving ? " moving" : "")
+                                      << (c.m_bActive ? "" : " inactive"));
+    z += 60.0;
+    CPlane* plane = c.m_bMoving ? parked(0.0, z) : parked(0.0, z, COLD_ON_GROUND);
+    ASSERT_NE(plane, nullptr);
+    CPlaneController* controller = seatPilot(plane);
+    ASSERT_NE(controller, nullptr);
+    controller->setControlActive(c.m_bActive);
+    // The standing one settles on its wheels first.
+    for (int i = 0; i < 250 && (i < 2 || (!c.m_bMoving && Math::length(plane->getWorldVelocity()) >= 0.05f)); ++i)
+      frames(1);
+    ASSERT_EQ(Math::length(plane->getWorldVelocity()) >= 0.1f, c.m_bMoving) << Math::length(plane->getWorldVelocity());
+    SBodyNotification order;
+    order.m_iCommand = c.m_iKind;
+    plane->notifyChildren(&order);
+    EXPECT_EQ(controller->getTowerExchange().m_bDeparture, c.m_bStarts);
+  }
+}
+
+TEST_F(TowerExchangeTest, AMissionTakeOffOrderOnTheFieldStartsTheTaxiExchange)
+{
+  ASSERT_NE(airfield(300.0, 0.0, 0.0f, {{-250, 0, 0, 1}, {-100, 0, 0, 1}, {0, 0, 0, 2}, {1000, 0, 0, 2}}), nullptr);
+  CPlaneController* controller = pilotAt(0.0, 0.0);
+  ASSERT_NE(controller, nullptr);
+  takePhrases();
+  SBodyNotification order;
+  order.m_iCommand = MissionManagerSpace::MSPM_CMD_TAKEOFF;
+  m_Planes.back()->notifyChildren(&order);
+  frames(10);
+  const std::vector<std::string> exchange = {"tp_sing_req_taxi", "tp_roger", "tf_taxi_approved"};
+  EXPECT_EQ(takePhrases(), exchange);
+  // A second order while cleared changes nothing.
+  m_Planes.back()->notifyChildren(&order);
+  frames(10);
+  EXPECT_TRUE(takePhrases().empty());
 }
 // The landing order's data: the destination and the landing heading, in 128 bytes.
 std::vector<std::uint8_t> landingOrder(double x, double y, double z, float heading)
@@ -353,6 +600,28 @@ TEST_F(TowerExchangeTest, ArrivalReportsTheWayHomeThenAsksForApproachAndLandingA
   EXPECT_TRUE(after.m_bTaxiing);
   expectNear(after.m_TaxiTarget, {1400.0f, 0.0f, 100.0f});
   expectNear(after.m_TaxiDirection, Vec3f{-1.0f, 0.0f, 2.0f} / std::sqrt(5.0f), 1e-4f);
+}
+
+// A client hears only the phrases whose templates the bundled radio configuration holds.
+TEST_F(TowerExchangeTest, EveryPilotPhraseHasABundledRadioTemplate)
+{
+  std::ifstream in(m_Source / "LuaScripts/SoundEngine.cfg");
+  ASSERT_TRUE(in.is_open());
+  std::set<std::string> templates;
+  for (std::string line; std::getline(in, line);)
+  {
+    std::istringstream words(line);
+    std::string key, equals, name;
+    if (words >> key >> equals >> name && key == "radiotemplate" && equals == "=")
+      templates.insert(name);
+  }
+  std::vector<std::string> phrases = {"tp_mate_rep_airborne", "tp_mate_rep_takeoff", "tp_req_land", "tp_rep_land",
+                                      "tp_ord_takeoff",       "tp_roger",            "tp_copy"};
+  for (const char* size : {"sing", "pair", "grp"})
+    for (const char* call : {"req_taxi", "req_takeoff", "rep_airborne", "rep_fld_rtb", "req_appr", "appr_cnf"})
+      phrases.push_back(std::string("tp_") + size + "_" + call);
+  for (const std::string& phrase : phrases)
+    EXPECT_EQ(templates.count(phrase), 1u) << phrase;
 }
 } // namespace
 } // namespace AITest

@@ -63,13 +63,18 @@ protected:
     return controller;
   }
 
-  // A fighter standing at (x, z) with its engines running, heading along +x.
-  CPlane* parked(double x, double z)
+  // The aircraft's start modes: at flight speed in the air with its engines running, or at rest on
+  // the ground with its engines cold.
+  static constexpr std::int32_t AIR_START = 0;
+  static constexpr std::int32_t COLD_ON_GROUND = 2;
+
+  // A fighter at (x, z) heading along +x, started as the mode says.
+  CPlane* parked(double x, double z, std::int32_t startMode = AIR_START)
   {
     CPlane* made = make("fighter_a.txt");
     if (!made || !made->initTVK())
       return nullptr;
-    made->setStartMode(0);
+    made->setStartMode(startMode);
     made->setPosition(x, 0.0, z);
     m_Planes.push_back(made);
     return made;
