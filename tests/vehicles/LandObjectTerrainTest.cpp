@@ -61,6 +61,12 @@ public:
   void lift(double height) { m_Position.y += height; }
   void setTumbleRate(float rate) { m_Terrain.m_fTumbleRate = rate; }
   void headAlongZ() { m_Orientation.makeRotationY(-std::numbers::pi / 2.0); }
+  // Support points 0 and 1 that far ahead and behind.
+  void setSupportPoints(float reach)
+  {
+    m_Terrain.m_Support[0].m_Offset[0] = reach;
+    m_Terrain.m_Support[1].m_Offset[0] = -reach;
+  }
   const Vec3d& position() const { return m_Position; }
   const Vec3d& velocity() const { return m_Velocity; }
   const Mat4d& orientation() const { return m_Orientation; }
@@ -75,6 +81,7 @@ private:
 
 const std::string FOLDER = "LuaScripts/WorldObjects/";
 const std::string UNIT = "Unit.txt";
+const std::string UNIT_ON_SUPPORTS = "UnitOnSupports.txt";
 const std::string SPRAY = "Emitters/WaterSpray1.txt";
 const std::string DUST = "Emitters/DropTankDust.txt";
 
@@ -90,6 +97,7 @@ protected:
     write(UNIT, "class_name = CTerrainUnit\nMass = 5000\nDivingSpeed = 0.3\nCriticalWaterLevel = 1\n"
                 "CriticalHeigthLevel = 4\nOnDropLandScript = \"" + FOLDER + DUST + "\"\nOnDropWaterScript = \"" +
                 FOLDER + SPRAY + "\"\n");
+    write(UNIT_ON_SUPPORTS, "class_name = CTerrainUnit\nUseDistortions = false\n");
     for (const std::string& emitter : {SPRAY, DUST})
       write(emitter, "class_name = CStaticEmitter\n");
     std::string mission = sourceData("Multiplayer/Cooperative/ground.mission").string();
@@ -99,11 +107,11 @@ protected:
     m_Factory->registerCreator("CTerrainUnit", new CNetCreator<CTerrainUnit>);
     m_Factory->registerCreator("CStaticEmitter", new CNetCreator<CStaticEmitter>);
   }
-  CTerrainUnit* unitAt(double x, double z)
+  CTerrainUnit* unitAt(double x, double z, const std::string& file = UNIT)
   {
     if (!m_Factory)
       start();
-    auto* made = dynamic_cast<CTerrainUnit*>(m_World.createObject((FOLDER + UNIT).c_str(), 0, nullptr));
+    auto* made = dynamic_cast<CTerrainUnit*>(m_World.createObject((FOLDER + file).c_str(), 0, nullptr));
     EXPECT_NE(made, nullptr);
     if (made)
       EXPECT_TRUE(made->setPosition(x, 0.0, z));
@@ -158,22 +166,29 @@ TEST_F(LandObjectTerrainTest, SetPositionSeatsOnTheSurfaceAndRefusesNonFiniteCoo
   EXPECT_EQ(unit->getTerrain().m_Probes[SLandTerrain::PROBE_A].m_StartPoint[0], 500.0);
 }
 
-// Driven along the cutting's 40 degree side, the corner axes lay its up axis on the surface normal.
+// Driven along the cutting's 40 degree side, the corner axes (or, without UseDistortions, the
+// support-point axes) lay its up axis on the surface normal.
 TEST_F(LandObjectTerrainTest, FollowsTheFortyDegreeSlopeWithItsUpAxisOnTheNormal)
 {
-  CTerrainUnit* unit = unitAt(600.0, 2855.0);
-  ASSERT_NE(unit, nullptr);
-  unit->drive(5.0, 0.0);
-  step(*unit, 200);
-  float plane[4];
-  land().getHeight(unit->position().x, unit->position().z, plane, 0);
-  ASSERT_NEAR(std::acos(plane[1]) / DEGREE, 40.0, 0.01);
-  const Vec3d up = Math::normalized(unit->orientation().getRow3(1));
-  const double angle = std::acos(std::min(1.0, Math::dot(up, Vec3d{plane[0], plane[1], plane[2]})));
-  EXPECT_LT(angle / DEGREE, 1.0);
-  EXPECT_EQ(unit->getTerrain().m_fCornerBlend, 1.0f);
-  EXPECT_TRUE(unit->getTerrain().m_Grounded);
-  EXPECT_NEAR(unit->position().y, land().getHeight(unit->position().x, unit->position().z, nullptr, 0), 0.05);
+  for (const std::string& file : {UNIT, UNIT_ON_SUPPORTS})
+  {
+    CTerrainUnit* unit = unitAt(600.0, file == UNIT ? 2855.0 : 2850.0, file);
+    ASSERT_NE(unit, nullptr);
+    unit->setSupportPoints(2.0f);
+    unit->drive(5.0, 0.0);
+    step(*unit, 200);
+    float plane[4];
+    land().getHeight(unit->position().x, unit->position().z, plane, 0);
+    ASSERT_NEAR(std::acos(plane[1]) / DEGREE, 40.0, 0.01);
+    const Vec3d up = Math::normalized(unit->orientation().getRow3(1));
+    const double angle = std::acos(std::min(1.0, Math::dot(up, Vec3d{plane[0], plane[1], plane[2]})));
+    EXPECT_LT(angle / DEGREE, 1.0) << file;
+    if (file == UNIT)
+      EXPECT_EQ(unit->getTerrain().m_fCornerBlend, 1.0f);
+    EXPECT_TRUE(unit->getTerrain().m_Grounded) << file;
+    EXPECT_NEAR(unit->position().y, land().getHeight(unit->position().x, unit->position().z, nullptr, 0), 0.05)
+      << file;
+  }
 }
 
 // Lifted and let fall on flat ground: past CriticalHeigthLevel one dust object and one impact of
