@@ -130,6 +130,26 @@ protected:
       step(unit);
     ASSERT_TRUE(unit.getTerrain().m_Grounded);
   }
+  // A unit let down onto the deck at (x, z) from half a metre above it.
+  CTerrainUnit* unitOnDeck(double x, double z, double deck)
+  {
+    CTerrainUnit* unit = unitAt(x, z);
+    if (!unit)
+      return nullptr;
+    step(*unit, 5);
+    unit->lift(deck + 0.5 - unit->position().y);
+    fall(*unit);
+    EXPECT_DOUBLE_EQ(unit->position().y, deck);
+    return unit;
+  }
+  // Driven east at the speed until past x (at most 10,000 steps), then stopped.
+  static void driveEastTo(CTerrainUnit& unit, double speed, double x)
+  {
+    unit.drive(speed, 0.0);
+    for (int i = 0; i < 10000 && unit.position().x < x; ++i)
+      step(unit);
+    unit.drive(0.0, 0.0);
+  }
   int emitters()
   {
     int count = 0;
@@ -223,19 +243,12 @@ TEST_F(LandObjectTerrainTest, HardLandingRunsTheDropScriptAndImpactsOnce)
 // Off the quay's end into the 0.5 m river: one spray, then it rests on the bottom.
 TEST_F(LandObjectTerrainTest, DropIntoTheShallowRiverSplashesOnceAndRestsOnTheBottom)
 {
-  CTerrainUnit* unit = unitAt(1420.0, 3000.0);
+  CTerrainUnit* unit = unitOnDeck(1420.0, 3000.0, 51.5);
   ASSERT_NE(unit, nullptr);
-  step(*unit, 5);
-  unit->lift(2.0);
-  fall(*unit);
-  ASSERT_DOUBLE_EQ(unit->position().y, 51.5) << "on the quay";
   step(*unit, 20);
   const int before = emitters();
   // Fast enough to leave the quay's edge before the corners still on it could hold it up.
-  unit->drive(8.0, 0.0);
-  for (int i = 0; i < 2000 && unit->position().x < 1500.0; ++i)
-    step(*unit);
-  unit->drive(0.0, 0.0);
+  driveEastTo(*unit, 8.0, 1500.0);
   step(*unit, 100);
   EXPECT_EQ(emitters() - before, 1);
   EXPECT_FALSE(unit->effects().m_Drowned);
@@ -247,15 +260,9 @@ TEST_F(LandObjectTerrainTest, DropIntoTheShallowRiverSplashesOnceAndRestsOnTheBo
 // its sinking speed follows vy(n) = -D (1 - 0.7^n), and it is removed once 3 m under the surface.
 TEST_F(LandObjectTerrainTest, DrowningInTheDeepRiverSinksAtTheDivingSpeed)
 {
-  CTerrainUnit* unit = unitAt(1425.0, 1000.0);
+  CTerrainUnit* unit = unitOnDeck(1425.0, 1000.0, 53.0);
   ASSERT_NE(unit, nullptr);
-  step(*unit, 5);
-  unit->lift(4.0);
-  fall(*unit);
-  ASSERT_DOUBLE_EQ(unit->position().y, 53.0) << "on the bridge";
-  unit->drive(4.0, 0.0);
-  for (int i = 0; i < 1000 && unit->position().x < 1500.0; ++i)
-    step(*unit);
+  driveEastTo(*unit, 4.0, 1500.0);
   const int before = emitters();
   unit->drive(0.0, 4.0);
   for (int i = 0; i < 1000 && !unit->effects().m_Drowned; ++i)
