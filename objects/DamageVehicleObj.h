@@ -81,6 +81,12 @@ public:
   CVehicleDmgElement* findElement(const char* name) const;
   const std::vector<CVehicleDmgElement*>& getElements() const { return m_Elements; }
   void markHealthDirty() { m_bHealthDirty = 1; }
+  // Stored as it is until an element changes; the next update publishes it.
+  void setHealth(float health)
+  {
+    m_fHealth = health;
+    m_bHealthDirty = 0;
+  }
 
 private:
   CVehicleDmgElement* findElementOfPart(const std::string& part) const;

@@ -40,6 +40,9 @@ void SDeviator::init(const CFGREADER* config)
       m_Periods[3] = periods->getFloat(1) * stretch();
     }
   }
+  // Without "Periods" the division would poison the phase: such a term stands still.
+  for (int i = 0; i < TERMS; ++i)
+    m_Rates[i] = m_Periods[i] != 0.0f ? TWO_PI / m_Periods[i] : 0.0f;
   for (int i = TERMS - 1; i >= 0; --i)
     m_Phases[i] = float(crtRand()) * PHASE_PER_DRAW;
 }
@@ -52,16 +55,17 @@ void SDeviator::update(float step)
 
   const float a = m_fMaxDeviation * m_fAmplitude;
   const float h = m_fHiFreqAmp;
-  m_Offset.x = (std::sin(m_Phases[0]) + h * std::cos(m_Phases[2])) * a;
-  m_Offset.y = (std::cos(m_Phases[1]) + h * std::sin(m_Phases[3])) * a;
-  m_Offset.z = (std::cos(m_Phases[0]) + h * std::sin(m_Phases[3])) * a;
+  // Five values, each taken once: sin and cos of one phase come from one call.
+  const float s0 = std::sin(m_Phases[0]), c0 = std::cos(m_Phases[0]);
+  const float s3 = std::sin(m_Phases[3]);
+  m_Offset.x = (s0 + h * std::cos(m_Phases[2])) * a;
+  m_Offset.y = (std::cos(m_Phases[1]) + h * s3) * a;
+  m_Offset.z = (c0 + h * s3) * a;
 
   const bool newTargets = m_iCounter % JITTER_PERIOD == 0;
   for (int i = 0; i < TERMS; ++i)
   {
-    // Without "Periods" the division would poison the phase: such a term stands still.
-    if (m_Periods[i] != 0.0f)
-      m_Phases[i] += step * TWO_PI / m_Periods[i] * (m_Jitters[i] + 1.0f) * m_fFrequency;
+    m_Phases[i] += step * m_Rates[i] * (m_Jitters[i] + 1.0f) * m_fFrequency;
     m_Jitters[i] += (m_JitterTargets[i] - m_Jitters[i]) * JITTER_SMOOTHING;
     if (newTargets)
       m_JitterTargets[i] = float(crtRand()) / 65534.0f;

@@ -24,6 +24,7 @@ struct SDeviator
 
   float m_Phases[TERMS] = {};
   float m_Periods[TERMS] = {}; // seconds; a term of period 0 stands still
+  float m_Rates[TERMS] = {};   // radians a second at full frequency: 6.28 / period, 0 for period 0
   float m_JitterTargets[TERMS] = {};
   float m_Jitters[TERMS] = {};
   Math::Vector<3, float> m_Offset{};

@@ -49,8 +49,11 @@ public:
   bool deinit() override;
   void setEnabled(bool enabled) override;
   void initNetChannels() override;
+  // A non-finite coordinate is refused with a log line and the object stays where it was.
   bool setPosition(double x, double y, double z) override;
   using CControlled::setPosition;
+  // Seats the object on the surface and re-anchors its four probes there.
+  void resetSurfaceProbes();
   void simulate(float step) override;
   void getAnimationState(CQuickVector<SAnimationVal>& list) const override;
   void getWorldState(SWorldState& state) override;
@@ -121,6 +124,13 @@ protected:
   std::uint8_t m_bParked = 0;
 
 private:
+  void createDropObject(const std::string& script);
+  double sampleProbe(SLandTerrain::EProbe probe, float dt, bool precise, float* plane);
+  // The support height after the corners, the water and their side effects.
+  double followCorners(double f);
+  double checkWater(float dt, double f, double e, bool precise);
+  void updateRoughness(bool wasGrounded);
+  void land(float dt, double f, double e);
   void readSeason();
   void collectAttachedChildren();
   void readWeaponKinds(CFGREADER* config);

@@ -1,6 +1,5 @@
-// PLACEHOLDER: the step, terrain, effect and network slots of ground units keep the controlled
-// body's behaviour (or none) until terrain following and the ground-unit step fill them; this
-// file then goes.
+// PLACEHOLDER: the step, effect and network slots of ground units keep the controlled body's
+// behaviour (or none) until the ground-unit step fills them; this file then goes.
 #include "vehicles/LandObject.h"
 
 namespace SimulationSystem
@@ -13,12 +12,6 @@ void CLandObject::setEnabled(bool enabled)
 void CLandObject::initNetChannels()
 {
   CControlled::initNetChannels();
-}
-
-bool CLandObject::setPosition(double x, double y, double z)
-{
-  m_Position = Vec3d{x, y, z};
-  return CControlled::setPosition(x, y, z);
 }
 
 void CLandObject::simulate(float step)
@@ -81,15 +74,4 @@ void CLandObject::updateFireAndSmoke(float) {}
 void CLandObject::burnDown(float) {}
 bool CLandObject::isOtherTurretDeployed(const CVehicleTurret*) const { return false; }
 void CLandObject::releaseTurretsAndChildren() {}
-void CLandObject::runDropWaterScript(float) {}
-void CLandObject::runDropLandScript(float) {}
-void CLandObject::updateOrientation(float) {}
-void CLandObject::updateSupportPoints(float) {}
-void CLandObject::updateGroundContact(float) {}
-void CLandObject::computeCorners(double[4][3]) const {}
-void CLandObject::updateCorners() {}
-float CLandObject::getGroundClearance() const { return 0.3f; }
-void CLandObject::sampleSurfaceAsReplica(float) {}
-void CLandObject::sinkStep(float) {}
-void CLandObject::updateNearWater() {}
 } // namespace SimulationSystem

@@ -10,6 +10,19 @@ namespace SimulationSystem
 
 struct SLandTerrain
 {
+  // The four probes: A the surface the body stands on, B the water surface, C the water surface
+  // or the ground, D the ground under the water.
+  enum EProbe
+  {
+    PROBE_A,
+    PROBE_B,
+    PROBE_C,
+    PROBE_D,
+  };
+  // Radians a second an airborne body pitches over about its side axis (65 and 15 degrees).
+  static constexpr float TUMBLE_RATE = 1.1344640f;
+  static constexpr float TRAIN_TUMBLE_RATE = 0.2617994f;
+
   std::uint8_t m_InWater = 0;
   std::uint8_t m_Grounded = 1;
   std::uint8_t m_NearWater = 0;
@@ -24,5 +37,6 @@ struct SLandTerrain
   float m_fCornerBlend = 1.0f;
   double m_SideVector[3] = {0.0, 0.0, 1.0};
   double m_Corners[4][3] = {};
+  float m_fTumbleRate = TUMBLE_RATE; // trains set their own
 };
 } // namespace SimulationSystem

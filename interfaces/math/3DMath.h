@@ -37,7 +37,7 @@ T GetFaceSquare(const Math::Vector<3, T>& a, const Math::Vector<3, T>& b, const 
 
 // v less its component along the plane normal n (n need not be unit; a zero n keeps v).
 template <class T>
-Math::Vector<3, T> ProjectOnFace(const Math::Vector<3, T>& v, const Math::Vector<3, T>& n)
+inline Math::Vector<3, T> ProjectOnFace(const Math::Vector<3, T>& v, const Math::Vector<3, T>& n)
 {
   T nn = Math::dot(n, n);
   if (!(nn > T(0)))

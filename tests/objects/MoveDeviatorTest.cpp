@@ -106,6 +106,20 @@ TEST(MoveDeviatorTest, AmplitudeEasesInByATenthEachUpdate)
   EXPECT_NEAR(deviator.m_fAmplitude, 0.6513f, 1e-4f);
 }
 
+// Both factors are held to 0..1; NaN counts as 0.
+TEST(MoveDeviatorTest, FactorsAreClampedToTheUnitRange)
+{
+  const float cases[][2] = {{2.0f, 1.0f}, {-1.0f, 0.0f}, {0.25f, 0.25f}, {NAN, 0.0f}, {INFINITY, 1.0f}};
+  for (const auto& c : cases)
+  {
+    SMoveDeviator deviator;
+    deviator.setAmplitude(c[0]);
+    deviator.setFrequency(c[0]);
+    EXPECT_EQ(deviator.m_fAmplitudeTarget, c[1]) << c[0];
+    EXPECT_EQ(deviator.m_fFrequencyTarget, c[1]) << c[0];
+  }
+}
+
 // MaxDeviation 0.01 with the faster pair at half weight: no component leaves ±0.015.
 TEST(MoveDeviatorTest, FullShakeStaysWithinOneAndAHalfMaxDeviation)
 {

@@ -57,7 +57,10 @@ protected:
     EXPECT_NE(made, nullptr) << file;
     if (made)
     {
-      made->setPosition(UNIT_X, BotTest::GROUND + height, UNIT_Z);
+      made->setPosition(UNIT_X, BotTest::GROUND, UNIT_Z);
+      // The unit seats itself on the surface: a raised one has its body alone lifted.
+      if (height != 0.0)
+        made->CControlled::setPosition(UNIT_X, BotTest::GROUND + height, UNIT_Z);
       step(made);
     }
     return made;
