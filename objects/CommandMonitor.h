@@ -8,6 +8,7 @@
 namespace SimulationSystem
 {
 class CPhysicsBody;
+class CSharedGroup;
 
 // A command of the mission to a world object; the second word is the command code, then its
 // integer parameter and flag byte.
@@ -33,18 +34,28 @@ struct SObjectMessage
 class CCommandMonitor : public CSimulated
 {
 public:
+  // The body command naming the body's shared group, -1 for none.
+  static constexpr std::int32_t GROUP_COMMAND = 10000;
+
   using CSimulated::CSimulated;
 
   virtual void setMonitoredBody(CPhysicsBody* body) { m_pBody = body; }
   virtual void onMissionCommand(std::int32_t code, const SMissionCommand* record) {}
-  // A monitor that leaves the world before its body leaves the body without it.
+  // A monitor that leaves the world before its body takes the body out of its group and leaves the
+  // body without it.
   bool deinit() override;
+  // The group the body's command names; null without one or when the id names no group.
+  CSharedGroup* getSharedGroup();
+  // Once per monitor: the group drops the body, whose command then names no group.
+  virtual void leaveGroup();
   // An object message to the monitored body; sender is the sending body's Id.
   virtual void onObjectMessage(std::int32_t sender, const SObjectMessage& message) {}
 
   CPhysicsBody* getMonitoredBody() const { return m_pBody; }
 
 protected:
+  bool m_bLeftGroup = false;
+  std::int32_t m_iGroupId = -1;
   CPhysicsBody* m_pBody = nullptr;
 };
 } // namespace SimulationSystem

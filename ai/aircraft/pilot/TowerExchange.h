@@ -138,6 +138,7 @@ private:
   void lineUp(float reach);
   void arrivalStep();
   void landingChecks();
+  void leaveGroupOnFinal();
   void taxiIn();
   void wingmanDeparture(CPlane* leader);
   void leaderDeparture();

@@ -5,6 +5,7 @@
 #include "ai/aircraft/pilot/TowerSupport.h"
 #include "aircraft/object/Plane.h"
 #include "mission/Airfield.h"
+#include "objects/CommandMonitor.h"
 #include "objects/Controller.h"
 #include "objects/CrewMember.h"
 
@@ -33,6 +34,7 @@ constexpr float MIN_RADIUS = 1.0f;
 constexpr float DEFAULT_RADIUS = 10.0f;
 constexpr float LINE_UP_HEADING_COS = 0.9961947f; // cos 5°
 constexpr double NEAR_FIELD = 10000.0;
+constexpr double MATE_RANGE = 10000.0;
 constexpr double FINAL_DISTANCE = 2000.0;
 constexpr double FINAL_CONE_COS = 0.965;
 constexpr double FINAL_SLOPE = 0.125;
@@ -383,12 +385,15 @@ void STowerExchange::landingChecks()
   if (!(m_uFlags & TF_LANDING_REQUESTED))
   {
     if (horizontal < FINAL_DISTANCE && horizontal > 0.0 && along / horizontal > FINAL_CONE_COS &&
-        height < horizontal * FINAL_SLOPE && -velocity.y > FINAL_SINK * Math::length(velocity) &&
-        !(m_pAircraft->getInfoFlags() & 0x2))
+        height < horizontal * FINAL_SLOPE && -velocity.y > FINAL_SINK * Math::length(velocity))
     {
-      m_uFlags |= TF_LANDING_REQUESTED;
-      say("tp_req_land");
-      send(m_pAirfield, CAirfield::ATM_LANDING, m_pAircraft->getId());
+      leaveGroupOnFinal();
+      if (!(m_pAircraft->getInfoFlags() & 0x2))
+      {
+        m_uFlags |= TF_LANDING_REQUESTED;
+        say("tp_req_land");
+        send(m_pAirfield, CAirfield::ATM_LANDING, m_pAircraft->getId());
+      }
     }
   }
   else if (!(m_uFlags & TF_LANDING_CLEARED) && along < 0.0)
@@ -411,6 +416,23 @@ void STowerExchange::landingChecks()
     say("tp_rep_land");
     send(m_pAirfield, CAirfield::ATM_LANDED, m_pAircraft->getId());
   }
+}
+
+// On short final the aircraft lands on its own, once no mate is left far behind; members gone
+// from the world hold nobody back.
+void STowerExchange::leaveGroupOnFinal()
+{
+  CCommandMonitor* monitor = m_pAircraft->getCommandMonitor();
+  if (!monitor)
+    return;
+  const Vec3d position = m_pAircraft->getWorldPosition();
+  for (std::uint32_t gid : otherMembers())
+  {
+    const CPlane* mate = planeOf(gid);
+    if (mate && Math::length(mate->getWorldPosition() - position) > MATE_RANGE)
+      return;
+  }
+  monitor->leaveGroup();
 }
 
 void STowerExchange::taxiIn()

@@ -3,10 +3,12 @@
 #include "interfaces/flightmodel/Atmosphere.h"
 #include "interfaces/mission/MissionMessages.h"
 #include "objects/BodyNotification.h"
+#include "objects/Creator.h"
 #include "tests/ai/support/AirfieldWorld.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -601,6 +603,121 @@ TEST_F(TowerExchangeTest, ArrivalReportsTheWayHomeThenAsksForApproachAndLandingA
   expectNear(after.m_TaxiTarget, {1400.0f, 0.0f, 100.0f});
   expectNear(after.m_TaxiDirection, Vec3f{-1.0f, 0.0f, 2.0f} / std::sqrt(5.0f), 1e-4f);
 }
+
+// The aircraft's command monitor: the landed base, bound to the aircraft as its body binds one.
+class CAircraftMonitor : public CCommandMonitor
+{
+public:
+  CAircraftMonitor(std::int32_t gid, IObjectWorld* world) : CCommandMonitor(gid, world, GOT_NONE) {}
+};
+
+class TowerMonitorTest : public TowerExchangeTest
+{
+protected:
+  static constexpr const char* MONITOR = "LuaScripts/WorldObjects/AircraftMonitor.txt";
+
+  void SetUp() override
+  {
+    TowerExchangeTest::SetUp();
+    write(MONITOR, "class_name = CAircraftMonitor\n");
+    load();
+    m_Factory->registerCreator("CAircraftMonitor", new CSimCreator<CAircraftMonitor>);
+  }
+  CCommandMonitor* bindMonitor(CPlane* plane)
+  {
+    SObjectAttr attr;
+    auto* monitor = dynamic_cast<CCommandMonitor*>(m_World.createObject(MONITOR, 0, &attr));
+    EXPECT_NE(monitor, nullptr);
+    if (!monitor)
+      return nullptr;
+    plane->setCommandMonitor(monitor);
+    monitor->setMonitoredBody(plane);
+    return monitor;
+  }
+  static std::int32_t groupCommand(const CPlane* plane)
+  {
+    std::int32_t id = 0;
+    EXPECT_TRUE(plane->getCommandRaw(CCommandMonitor::GROUP_COMMAND, id));
+    return id;
+  }
+};
+
+TEST_F(TowerMonitorTest, TheGroupIsLeftOnceAndABodyLeavingTheWorldLeavesItsGroup)
+{
+  CPlane* lead = parked(0.0, 0.0);
+  CPlane* wing = parked(0.0, 40.0);
+  CPlane* third = parked(0.0, 80.0);
+  ASSERT_TRUE(lead && wing && third);
+  CSharedGroup* flight = group({lead, wing, third});
+  ASSERT_NE(flight, nullptr);
+  CCommandMonitor* monitor = bindMonitor(wing);
+  ASSERT_NE(monitor, nullptr);
+  EXPECT_EQ(monitor->getSharedGroup(), flight);
+  monitor->leaveGroup();
+  EXPECT_EQ(flight->getTable().m_iCount, 2);
+  EXPECT_EQ(flight->getMemberNumber(wing->getId()), -1);
+  EXPECT_EQ(groupCommand(wing), -1);
+  EXPECT_EQ(monitor->getSharedGroup(), nullptr);
+  // Taken back into the group, the monitor does not leave it a second time.
+  SGroupTable table = flight->getTable();
+  table.m_Members[table.m_iCount++] = SGroupMember{wing->getId(), 105};
+  flight->setMembers(table);
+  wing->setCommandI(CCommandMonitor::GROUP_COMMAND, std::uint32_t(flight->getId()), 2);
+  monitor->leaveGroup();
+  EXPECT_EQ(monitor->getSharedGroup(), flight);
+  EXPECT_EQ(flight->getMemberNumber(wing->getId()), 105);
+  EXPECT_EQ(flight->getTable().m_iCount, 3);
+  // The third member's monitor leaves the group with its body.
+  ASSERT_NE(bindMonitor(third), nullptr);
+  ASSERT_EQ(m_Planes.back(), third);
+  m_Planes.pop_back();
+  const std::int32_t thirdId = third->getId();
+  m_World.removeObject(third);
+  EXPECT_EQ(flight->getTable().m_iCount, 2);
+  EXPECT_EQ(flight->getMemberNumber(thirdId), -1);
+}
+
+// A flight's leader on short final with its mate at this distance (m) across the approach.
+class TowerFinalTest : public TowerMonitorTest, public ::testing::WithParamInterface<double>
+{
+};
+
+// The lead leaves its group on short final when the mate is within 10 km, and asks to land either way.
+TEST_P(TowerFinalTest, TheLandingRequestLeavesTheGroupOnlyWithTheMatesNear)
+{
+  const double mateDistance = GetParam();
+  ASSERT_NE(airfield(300.0, 0.0, 0.0f, {{-250, 0, 0, 1}, {0, 0, 0, 2}, {1000, 0, 0, 2}}), nullptr);
+  CPlane* lead = parked(-1200.0, 0.0);
+  CPlane* mate = parked(-1200.0, mateDistance);
+  ASSERT_TRUE(lead && mate);
+  CPlaneController* controller = seatPilot(lead);
+  ASSERT_TRUE(controller && seatPilot(mate));
+  CSharedGroup* flight = group({lead, mate});
+  ASSERT_NE(flight, nullptr);
+  ASSERT_NE(bindMonitor(lead), nullptr);
+  for (int i = 0; i < 2; ++i)
+  {
+    lead->setPosition(-1200.0, 100.0, 0.0);
+    frames(1);
+  }
+  const std::int32_t pilot = controller->getControlledBody()->getCrewBody()->getId();
+  sendToPilot(controller, pilot, STowerExchange::PM_LAND, 1, landingOrder(300.0, 0.0, 0.0, 0.0f));
+  // Short final 1.5 km before the runway point, 100 m up and sinking.
+  lead->setMissionAngles(0.0f, 0.0f, -0.2f);
+  lead->setPosition(-1200.0, 100.0, 0.0);
+  takePhrases();
+  frames(5);
+  const STowerExchange& tower = controller->getTowerExchange();
+  EXPECT_EQ(tower.m_uFlags & STowerExchange::TF_LANDING_REQUESTED, STowerExchange::TF_LANDING_REQUESTED);
+  const std::vector<std::string> said = takePhrases();
+  EXPECT_EQ(std::count(said.begin(), said.end(), "tp_req_land"), 1);
+  const bool leaves = mateDistance <= 10000.0;
+  EXPECT_EQ(flight->getMemberNumber(lead->getId()), leaves ? -1 : 100);
+  EXPECT_EQ(groupCommand(lead), leaves ? -1 : flight->getId());
+  EXPECT_EQ(flight->getLeader(), leaves ? mate->getId() : lead->getId());
+}
+
+INSTANTIATE_TEST_SUITE_P(MateDistances, TowerFinalTest, ::testing::Values(5000.0, 15000.0));
 
 // A client hears only the phrases whose templates the bundled radio configuration holds.
 TEST_F(TowerExchangeTest, EveryPilotPhraseHasABundledRadioTemplate)
