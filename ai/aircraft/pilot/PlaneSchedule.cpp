@@ -77,9 +77,11 @@ void CPlaneSchedule::advance()
 void CPlaneSchedule::setTasks(CPlaneManeuver* next, CPlaneManeuver* after)
 {
   m_iRevision += 2;
-  if (m_pCurrent != after)
+  // A task given again stays: only the ones left out go.
+  if (m_pCurrent != after && m_pCurrent != next)
     dispose(m_pCurrent);
-  dispose(m_pQueued);
+  if (m_pQueued != after && m_pQueued != next)
+    dispose(m_pQueued);
   m_pCurrent = next;
   m_pQueued = after;
 }
