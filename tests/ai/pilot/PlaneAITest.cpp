@@ -354,6 +354,9 @@ TEST_F(PlaneAITest, GroupQueriesFollowTheSharedGroup)
   EXPECT_EQ(leader->getCoveredPlane(), nullptr);
   EXPECT_EQ(wingman->getCoveredPlane(), leader->getAircraft());
   EXPECT_EQ(third->getFormationLateralIndex(), 2);
+  // Across offsets of the default formation run -1, 0, 1 steps: slot 0 is the widest to the left.
+  EXPECT_FLOAT_EQ(third->getSlotLateralSpan(0), 0.0f);
+  EXPECT_FLOAT_EQ(third->getSlotLateralSpan(2), 2.0f * third->getSlotOffset(3, 2, 0).z);
   // The wingman's own point is slot 2 of the default formation behind the leader.
   const Vec3f expected = getWorldSlotPoint(
     {leader->getAircraft()->getWorldPosition(), leader->getAircraft()->getWorldVelocity()},
@@ -476,6 +479,79 @@ TEST_F(PlaneAITest, VisionChecksTheSlopeOnceASecondAtRestAndEvery40msAtSpeed)
       checks += vision.getSlopeTimer() > before;
     }
     EXPECT_NEAR(checks, c.m_nExpected, 1) << c.m_fSpeed;
+  }
+}
+TEST_F(PlaneAITest, PredictionsAndLimitersReadTheAircraft)
+{
+  // Negative attack-angle limits around 0, so that a zero angle shows which limits it takes.
+  write("LuaScripts/AI/fighter_a.txt",
+        fighterWith("FlapsPosQuantity = 0\n", "FlapsPosQuantity = 0\nMinNegativeAttackAngle = 1\nMaxNegativeAttackAngle = -1\n"));
+  CCFGPool::inst()->free();
+  CPlaneAI* pilot = flying(0.0, 0.0f);
+  ASSERT_NE(pilot, nullptr);
+  ASSERT_NE(pilot->getTypeConfig(), nullptr);
+  CPlane* plane = pilot->getAircraft();
+  // Lead times are 0 until the gains are scheduled: the predictions are the angles themselves.
+  EXPECT_FLOAT_EQ(pilot->getPredictedPitch(), plane->getPitchDeg());
+  EXPECT_FLOAT_EQ(pilot->getPredictedRoll(), plane->getRollDeg());
+  EXPECT_FLOAT_EQ(pilot->getPredictedYaw(), plane->getYawDeg());
+  ASSERT_EQ(pilot->getPredictedAttackAngle(0.1f), 0.0f);
+  // At rest the angle of attack is exactly 0: the negative limits, which halve the input here.
+  float pitch = 0.8f;
+  pilot->limitPitchByAttackAngle(pitch);
+  EXPECT_FLOAT_EQ(pitch, 0.4f);
+  EXPECT_FLOAT_EQ(pilot->getTerrainMargin(), 100.0f);
+  // No black-out at rest: the airframe's limit.
+  EXPECT_FLOAT_EQ(pilot->getStructureAlertOverload(), pilot->getTypeConfig()->m_fStructureAlertNy);
+}
+
+TEST_F(PlaneAITest, LimitersLeaveAnInputAgainstTheAngleAlone)
+{
+  CPlaneAI* pilot = flying(1000.0, 300.0f);
+  ASSERT_NE(pilot, nullptr);
+  frames(25);
+  const float attack = pilot->getPredictedAttackAngle(0.1f);
+  ASSERT_NE(attack, 0.0f);
+  const float against = attack > 0.0f ? -0.5f : 0.5f;
+  float pitch = against;
+  pilot->limitPitchByAttackAngle(pitch);
+  EXPECT_EQ(pitch, against);
+  const float slip = pilot->getPredictedSlipAngle();
+  if (slip != 0.0f)
+  {
+    float yaw = slip > 0.0f ? -0.5f : 0.5f;
+    const float before = yaw;
+    pilot->limitYawBySlip(yaw);
+    EXPECT_EQ(yaw, before);
+  }
+  // Along the angle the input is only ever scaled down.
+  float along = -against;
+  pilot->limitPitchByAttackAngle(along);
+  EXPECT_LE(std::fabs(along), 0.5f);
+  EXPECT_GE(along * -against, 0.0f);
+  EXPECT_NEAR(pilot->getCAS(), 300.0f, 40.0f);
+}
+TEST_F(PlaneAITest, VisionForgetsAPointThatLeavesTheTrackAndKeepsOneThatHolds)
+{
+  loadTerrain(ETerrain::RAMP);
+  // Moved 1000 m aside the stored point is 11 degrees off the track; 2000 m aside, 22.
+  const struct
+  {
+    double m_dAside;
+    bool m_bForgotten;
+  } cases[] = {{1000.0, false}, {2000.0, true}};
+  for (const auto& c : cases)
+  {
+    CPlaneAI* pilot = flying(5.0, 200.0f);
+    ASSERT_NE(pilot, nullptr);
+    CPlaneAI::CVision vision(pilot);
+    vision.update(0.02f);
+    ASSERT_GT(vision.getHighestTerrain(), 100.0f);
+    pilot->getAircraft()->setPosition(0.0, 5.0, c.m_dAside);
+    vision.update(0.02f);
+    // Forgotten, the scan starts again from underneath and finds the rise ahead of the new place.
+    EXPECT_FLOAT_EQ(vision.getHighestPoint().z, c.m_bForgotten ? float(c.m_dAside) : 0.0f) << c.m_dAside;
+    EXPECT_NEAR(vision.getHighestPoint().x, 5000.0f, 1.0f);
   }
 }
 } // namespace
