@@ -21,6 +21,17 @@ std::string format(const char* pattern, const std::string& a, const std::string&
   return text;
 }
 
+struct SFloatKey
+{
+  const char* m_sKey;
+  float SPlaneTypeAIConfig::*m_pField;
+};
+struct SFlagKey
+{
+  const char* m_sKey;
+  bool SPlaneTypeAIConfig::*m_pField;
+};
+
 // The keys of one block; a required key that is missing reads 0 with a report.
 struct SBlockKeys
 {
@@ -42,6 +53,26 @@ struct SBlockKeys
   bool flag(const char* key, bool def) const { return m_pBlock->GetVarBoolean(key, def); }
   bool requiredFlag(const char* key) const { return present(key) && m_pBlock->GetVarBoolean(key); }
   std::int32_t integer(const char* key, std::int32_t def) const { return m_pBlock->GetVarInt(key, def); }
+
+  template <std::size_t N>
+  void required(SPlaneTypeAIConfig& c, const SFloatKey (&keys)[N]) const
+  {
+    for (const SFloatKey& key : keys)
+      c.*key.m_pField = required(key.m_sKey);
+  }
+  template <std::size_t N>
+  void requiredFlags(SPlaneTypeAIConfig& c, const SFlagKey (&keys)[N]) const
+  {
+    for (const SFlagKey& key : keys)
+      c.*key.m_pField = requiredFlag(key.m_sKey);
+  }
+  // Each default is the field's value before the read.
+  template <std::size_t N>
+  void optional(SPlaneTypeAIConfig& c, const SFloatKey (&keys)[N]) const
+  {
+    for (const SFloatKey& key : keys)
+      c.*key.m_pField = number(key.m_sKey, c.*key.m_pField);
+  }
 };
 
 // Four numbers into a gain record; false (record untouched) when the key is missing.
@@ -109,6 +140,30 @@ void SPlaneTypeAIConfig::load(const std::string& className, int skill, const Rep
 
 void SPlaneTypeAIConfig::loadSkillBlock(const CFGREADER* file, const Report& report)
 {
+  static const SFloatKey REQUIRED[] = {
+    {"ForestallingAngle", &SPlaneTypeAIConfig::m_fForestallingAngle},
+    {"ForestallingAltitude", &SPlaneTypeAIConfig::m_fForestallingAltitude},
+    {"TargetCoordinationDistance", &SPlaneTypeAIConfig::m_fTargetCoordinationDistance},
+    {"WingmanCoordinationDistance", &SPlaneTypeAIConfig::m_fWingmanCoordinationDistance},
+    {"SituationTimeout", &SPlaneTypeAIConfig::m_fSituationTimeout},
+    {"ThreatTreshold", &SPlaneTypeAIConfig::m_fThreatTreshold},
+    {"DVisNight", &SPlaneTypeAIConfig::m_fDVisNight},
+    {"CriticalTargetCaptureTime", &SPlaneTypeAIConfig::m_fCriticalTargetCaptureTime},
+    {"CriticalTargetReleaseTime", &SPlaneTypeAIConfig::m_fCriticalTargetReleaseTime},
+  };
+  static const SFloatKey OPTIONAL[] = {
+    {"IgnorTcritical", &SPlaneTypeAIConfig::m_fIgnorTcritical},
+    {"IgnorT", &SPlaneTypeAIConfig::m_fIgnorT},
+    {"IgnorDcritical", &SPlaneTypeAIConfig::m_fIgnorDcritical},
+    {"IgnorDmax", &SPlaneTypeAIConfig::m_fIgnorDmax},
+    {"8OZ_Timer_ON_Min", &SPlaneTypeAIConfig::m_f8OZ_Timer_ON_Min},
+    {"8OZ_Timer_ON_Add", &SPlaneTypeAIConfig::m_f8OZ_Timer_ON_Add},
+    {"8OZ_Timer_OFF_Min", &SPlaneTypeAIConfig::m_f8OZ_Timer_OFF_Min},
+    {"8OZ_Timer_OFF_Add", &SPlaneTypeAIConfig::m_f8OZ_Timer_OFF_Add},
+    {"8OZ_DistanceTreshold", &SPlaneTypeAIConfig::m_f8OZ_DistanceTreshold},
+    {"PursuitReturnTime", &SPlaneTypeAIConfig::m_fPursuitReturnTime},
+    {"GndAttackGunFireDistanceK", &SPlaneTypeAIConfig::m_fGndAttackGunFireDistanceK},
+  };
   const char* name = skillName(m_nSkill);
   const CFGREADER* block = file->GetBlock(name);
   if (!block)
@@ -118,40 +173,28 @@ void SPlaneTypeAIConfig::loadSkillBlock(const CFGREADER* file, const Report& rep
   }
   const std::string where = "CAeroplane.txt";
   const SBlockKeys k{block, name, where, report};
-  m_fForestallingAngle = k.required("ForestallingAngle");
-  m_fForestallingAltitude = k.required("ForestallingAltitude");
-  m_fTargetCoordinationDistance = k.required("TargetCoordinationDistance");
-  m_fWingmanCoordinationDistance = k.required("WingmanCoordinationDistance");
-  m_fSituationTimeout = k.required("SituationTimeout");
-  m_fThreatTreshold = k.required("ThreatTreshold");
-  m_fDVisNight = k.required("DVisNight");
-  m_fCriticalTargetCaptureTime = k.required("CriticalTargetCaptureTime");
-  m_fCriticalTargetReleaseTime = k.required("CriticalTargetReleaseTime");
+  k.required(*this, REQUIRED);
+  k.optional(*this, OPTIONAL);
   m_fCoveredThreatTreshold = k.number("CoveredThreatTreshold", m_fThreatTreshold);
-  m_fIgnorTcritical = k.number("IgnorTcritical", m_fIgnorTcritical);
-  m_fIgnorT = k.number("IgnorT", m_fIgnorT);
   m_nIgnorJcritical = k.integer("IgnorJcritical", m_nIgnorJcritical);
-  m_fIgnorDcritical = k.number("IgnorDcritical", m_fIgnorDcritical);
-  m_fIgnorDmax = k.number("IgnorDmax", m_fIgnorDmax);
-  m_f8OZ_Timer_ON_Min = k.number("8OZ_Timer_ON_Min", m_f8OZ_Timer_ON_Min);
-  m_f8OZ_Timer_ON_Add = k.number("8OZ_Timer_ON_Add", m_f8OZ_Timer_ON_Add);
-  m_f8OZ_Timer_OFF_Min = k.number("8OZ_Timer_OFF_Min", m_f8OZ_Timer_OFF_Min);
-  m_f8OZ_Timer_OFF_Add = k.number("8OZ_Timer_OFF_Add", m_f8OZ_Timer_OFF_Add);
-  m_f8OZ_DistanceTreshold = k.number("8OZ_DistanceTreshold", m_f8OZ_DistanceTreshold);
   m_nHitRateToDodge = k.integer("HitRateToDodge", m_nHitRateToDodge);
-  m_fPursuitReturnTime = k.number("PursuitReturnTime", m_fPursuitReturnTime);
-  m_fGndAttackGunFireDistanceK = k.number("GndAttackGunFireDistanceK", m_fGndAttackGunFireDistanceK);
 }
 
 namespace
 {
 void readPerformance(SPlaneTypeAIConfig& c, const SBlockKeys& k)
 {
-  c.m_fMaxSpeed = k.required("MaxSpeed");
-  c.m_fMaxClimbRate = k.required("MaxClimbRate");
-  c.m_fServiceCeiling = k.required("ServiceCeiling");
-  c.m_fMinStructureHealth = k.required("MinStructureHealth");
-  c.m_bEngineWarming = k.requiredFlag("EngineWarming");
+  static const SFloatKey REQUIRED[] = {
+    {"MaxSpeed", &SPlaneTypeAIConfig::m_fMaxSpeed},
+    {"MaxClimbRate", &SPlaneTypeAIConfig::m_fMaxClimbRate},
+    {"ServiceCeiling", &SPlaneTypeAIConfig::m_fServiceCeiling},
+    {"MinStructureHealth", &SPlaneTypeAIConfig::m_fMinStructureHealth},
+  };
+  static const SFlagKey REQUIRED_FLAGS[] = {
+    {"EngineWarming", &SPlaneTypeAIConfig::m_bEngineWarming},
+  };
+  k.required(c, REQUIRED);
+  k.requiredFlags(c, REQUIRED_FLAGS);
   c.m_fMinEngineHealth = k.number("MinEngineHealth", 0.0f);
   c.m_bPayloadDropBeforeLanding = k.flag("PayloadDropBeforeLanding", true);
   if (!k.m_pBlock->GetVarFloatVector("TurnRate", c.m_TurnRate, 2))
@@ -160,45 +203,52 @@ void readPerformance(SPlaneTypeAIConfig& c, const SBlockKeys& k)
 
 void readCruiseRequired(SPlaneTypeAIConfig& c, const SBlockKeys& k)
 {
-  c.m_fRefAngle = k.required("RefAngle");
-  c.m_fRefRoll = k.required("RefRoll");
-  c.m_fMaxRoll = k.required("MaxRoll");
-  c.m_fMaxRollClimb = k.required("MaxRollClimb");
-  c.m_fRefRollFactor = k.required("RefRollFactor");
-  c.m_fRefAltError = k.required("RefAltError");
-  c.m_fRefClimb = k.required("RefClimb");
-  c.m_fRefClimbFactor = k.required("RefClimbFactor");
-  c.m_fRefSSA = k.required("RefSSA");
-  c.m_fRefYawRate = k.required("RefYawRate");
-  c.m_fTurnOffError = k.required("TurnOffError");
-  c.m_fTurnOnError = k.required("TurnOnError");
-  c.m_fMinRPM = k.required("MinRPM");
-  c.m_fMinCruiseCAS = k.required("MinCruiseCAS");
-  c.m_fMinWingmanCAS = k.required("MinWingmanCAS");
-  c.m_fLandingApproachCAS = k.required("LandingApproachCAS");
-  c.m_fLandingTouchDownCAS = k.required("LandingTouchDownCAS");
-  c.m_bLandingThrottleLimit = k.requiredFlag("LandingThrottleLimit");
-  c.m_bApproachLowering = k.requiredFlag("ApproachLowering");
-  c.m_bApproachIgnition = k.requiredFlag("ApproachIgnition");
-  c.m_bLandingRoundIgnition = k.requiredFlag("LandingRoundIgnition");
-  c.m_fTouchDownDistance = k.required("TouchDownDistance");
-  c.m_fTouchDownPitch = k.required("TouchDownPitch");
-  c.m_fTouchDownCYRFactor = k.required("TouchDownCYRFactor");
-  c.m_bRestrictAttackAngle = k.requiredFlag("RestrictAttackAngle");
-  c.m_fMinAttackAngle = k.required("MinAttackAngle");
-  c.m_fMaxAttackAngle = k.required("MaxAttackAngle");
-  c.m_bTakeoffElevatorSafe = k.requiredFlag("TakeoffElevatorSafe");
-  c.m_fTakeoffSafePitch = k.required("TakeoffSafePitch");
-  c.m_bTakeoffSurfaceSlope = k.requiredFlag("TakeoffSurfaceSlope");
-  c.m_fTakeoffCriticalSlope = k.required("TakeoffCriticalSlope");
-  c.m_fCriticalTakeoffRoll = k.required("CriticalTakeoffRoll");
-  c.m_fTakeoffYawFactor = k.required("TakeoffYawFactor");
-  c.m_fStallRollRate = k.required("StallRollRate");
-  c.m_fStallYawRate = k.required("StallYawRate");
-  c.m_bStructureAlert = k.requiredFlag("StructureAlert");
-  c.m_fStructureAlertNy = k.required("StructureAlertNy");
-  c.m_fStructureAlertTAS = k.required("StructureAlertTAS");
-  c.m_bAttackIgnitionControl = k.requiredFlag("AttackIgnitionControl");
+  static const SFloatKey REQUIRED[] = {
+    {"RefAngle", &SPlaneTypeAIConfig::m_fRefAngle},
+    {"RefRoll", &SPlaneTypeAIConfig::m_fRefRoll},
+    {"MaxRoll", &SPlaneTypeAIConfig::m_fMaxRoll},
+    {"MaxRollClimb", &SPlaneTypeAIConfig::m_fMaxRollClimb},
+    {"RefRollFactor", &SPlaneTypeAIConfig::m_fRefRollFactor},
+    {"RefAltError", &SPlaneTypeAIConfig::m_fRefAltError},
+    {"RefClimb", &SPlaneTypeAIConfig::m_fRefClimb},
+    {"RefClimbFactor", &SPlaneTypeAIConfig::m_fRefClimbFactor},
+    {"RefSSA", &SPlaneTypeAIConfig::m_fRefSSA},
+    {"RefYawRate", &SPlaneTypeAIConfig::m_fRefYawRate},
+    {"TurnOffError", &SPlaneTypeAIConfig::m_fTurnOffError},
+    {"TurnOnError", &SPlaneTypeAIConfig::m_fTurnOnError},
+    {"MinRPM", &SPlaneTypeAIConfig::m_fMinRPM},
+    {"MinCruiseCAS", &SPlaneTypeAIConfig::m_fMinCruiseCAS},
+    {"MinWingmanCAS", &SPlaneTypeAIConfig::m_fMinWingmanCAS},
+    {"LandingApproachCAS", &SPlaneTypeAIConfig::m_fLandingApproachCAS},
+    {"LandingTouchDownCAS", &SPlaneTypeAIConfig::m_fLandingTouchDownCAS},
+    {"TouchDownDistance", &SPlaneTypeAIConfig::m_fTouchDownDistance},
+    {"TouchDownPitch", &SPlaneTypeAIConfig::m_fTouchDownPitch},
+    {"TouchDownCYRFactor", &SPlaneTypeAIConfig::m_fTouchDownCYRFactor},
+    {"MinAttackAngle", &SPlaneTypeAIConfig::m_fMinAttackAngle},
+    {"MaxAttackAngle", &SPlaneTypeAIConfig::m_fMaxAttackAngle},
+    {"TakeoffSafePitch", &SPlaneTypeAIConfig::m_fTakeoffSafePitch},
+    {"TakeoffCriticalSlope", &SPlaneTypeAIConfig::m_fTakeoffCriticalSlope},
+    {"CriticalTakeoffRoll", &SPlaneTypeAIConfig::m_fCriticalTakeoffRoll},
+    {"TakeoffYawFactor", &SPlaneTypeAIConfig::m_fTakeoffYawFactor},
+    {"StallRollRate", &SPlaneTypeAIConfig::m_fStallRollRate},
+    {"StallYawRate", &SPlaneTypeAIConfig::m_fStallYawRate},
+    {"StructureAlertNy", &SPlaneTypeAIConfig::m_fStructureAlertNy},
+    {"StructureAlertTAS", &SPlaneTypeAIConfig::m_fStructureAlertTAS},
+  };
+  static const SFlagKey REQUIRED_FLAGS[] = {
+    {"LandingThrottleLimit", &SPlaneTypeAIConfig::m_bLandingThrottleLimit},
+    {"ApproachLowering", &SPlaneTypeAIConfig::m_bApproachLowering},
+    {"ApproachIgnition", &SPlaneTypeAIConfig::m_bApproachIgnition},
+    {"LandingRoundIgnition", &SPlaneTypeAIConfig::m_bLandingRoundIgnition},
+    {"RestrictAttackAngle", &SPlaneTypeAIConfig::m_bRestrictAttackAngle},
+    {"TakeoffElevatorSafe", &SPlaneTypeAIConfig::m_bTakeoffElevatorSafe},
+    {"TakeoffSurfaceSlope", &SPlaneTypeAIConfig::m_bTakeoffSurfaceSlope},
+    {"StructureAlert", &SPlaneTypeAIConfig::m_bStructureAlert},
+    {"AttackIgnitionControl", &SPlaneTypeAIConfig::m_bAttackIgnitionControl},
+  };
+  k.required(c, REQUIRED);
+  k.requiredFlags(c, REQUIRED_FLAGS);
+
 }
 
 // The optional keys whose defaults are other keys' values.
@@ -219,13 +269,7 @@ void readCruiseDerived(SPlaneTypeAIConfig& c, const SBlockKeys& k)
 
 void readCruiseOptional(SPlaneTypeAIConfig& c, const SBlockKeys& k)
 {
-  struct SKey
-  {
-    const char* m_sKey;
-    float SPlaneTypeAIConfig::*m_pField;
-  };
-  // Each default is the field's initial value.
-  static const SKey KEYS[] = {
+  static const SFloatKey OPTIONAL[] = {
     {"TakeoffRefAngle", &SPlaneTypeAIConfig::m_fTakeoffRefAngle},
     {"PursueWingmanDist", &SPlaneTypeAIConfig::m_fPursueWingmanDist},
     {"LandRoundCAS0", &SPlaneTypeAIConfig::m_fLandRoundCAS0},
@@ -274,8 +318,7 @@ void readCruiseOptional(SPlaneTypeAIConfig& c, const SBlockKeys& k)
     {"HoldFormationInnerCircleSpeedFactor", &SPlaneTypeAIConfig::m_fHoldFormationInnerCircleSpeedFactor},
     {"HoldFormationOuterCircleSpeedFactor", &SPlaneTypeAIConfig::m_fHoldFormationOuterCircleSpeedFactor},
   };
-  for (const SKey& key : KEYS)
-    c.*key.m_pField = k.number(key.m_sKey, c.*key.m_pField);
+  k.optional(c, OPTIONAL);
   c.m_bTaxiingPitch = k.flag("TaxiingPitch", false);
   c.m_bDifferentialBrakes = k.flag("DifferentialBrakes", false);
   c.m_bOpenCocpitWhileTaxi = k.flag("OpenCocpitWhileTaxi", false);
@@ -288,75 +331,94 @@ void readCruiseOptional(SPlaneTypeAIConfig& c, const SBlockKeys& k)
 
 void readDogfightSkill(SPlaneTypeAIConfig& c, const SBlockKeys& k)
 {
-  c.m_fRefNoseAngle = k.number("RefNoseAngle", c.m_fRefNoseAngle);
-  c.m_fMinCAS1 = k.number("MinCAS1", c.m_fMinCAS1);
-  c.m_fMaxCAS2 = k.number("MaxCAS2", c.m_fMaxCAS2);
-  c.m_fMaxPitchRate = k.number("MaxPitchRate", c.m_fMaxPitchRate);
-  c.m_fAttackDistance = k.number("AttackDistance", c.m_fAttackDistance);
-  c.m_fEngageDistance = k.number("EngageDistance", c.m_fEngageDistance);
-  c.m_fMinFireDistance = k.number("MinFireDistance", c.m_fMinFireDistance);
-  c.m_fMaxFireDistance = k.number("MaxFireDistance", c.m_fMaxFireDistance);
-  c.m_fMinOpenFireAngle = k.number("MinOpenFireAngle", c.m_fMinOpenFireAngle);
-  c.m_fMaxOpenFireAngle = k.number("MaxOpenFireAngle", c.m_fMaxOpenFireAngle);
-  c.m_fMinStopFireAngle = k.number("MinStopFireAngle", c.m_fMinStopFireAngle);
-  c.m_fMaxStopFireAngle = k.number("MaxStopFireAngle", c.m_fMaxStopFireAngle);
-  c.m_fCollisionTimeTreshold = k.number("CollisionTimeTreshold", c.m_fCollisionTimeTreshold);
-  c.m_fHBTNegativeRoll = k.number("HBTNegativeRoll", c.m_fHBTNegativeRoll);
-  c.m_fHBTPositiveBTRoll = k.number("HBTPositiveBTRoll", c.m_fHBTPositiveBTRoll);
-  c.m_fInterceptAltitudeAdvance = k.number("InterceptAltitudeAdvance", c.m_fInterceptAltitudeAdvance);
+  static const SFloatKey OPTIONAL[] = {
+    {"RefNoseAngle", &SPlaneTypeAIConfig::m_fRefNoseAngle},
+    {"MinCAS1", &SPlaneTypeAIConfig::m_fMinCAS1},
+    {"MaxCAS2", &SPlaneTypeAIConfig::m_fMaxCAS2},
+    {"MaxPitchRate", &SPlaneTypeAIConfig::m_fMaxPitchRate},
+    {"AttackDistance", &SPlaneTypeAIConfig::m_fAttackDistance},
+    {"EngageDistance", &SPlaneTypeAIConfig::m_fEngageDistance},
+    {"MinFireDistance", &SPlaneTypeAIConfig::m_fMinFireDistance},
+    {"MaxFireDistance", &SPlaneTypeAIConfig::m_fMaxFireDistance},
+    {"MinOpenFireAngle", &SPlaneTypeAIConfig::m_fMinOpenFireAngle},
+    {"MaxOpenFireAngle", &SPlaneTypeAIConfig::m_fMaxOpenFireAngle},
+    {"MinStopFireAngle", &SPlaneTypeAIConfig::m_fMinStopFireAngle},
+    {"MaxStopFireAngle", &SPlaneTypeAIConfig::m_fMaxStopFireAngle},
+    {"CollisionTimeTreshold", &SPlaneTypeAIConfig::m_fCollisionTimeTreshold},
+    {"HBTNegativeRoll", &SPlaneTypeAIConfig::m_fHBTNegativeRoll},
+    {"HBTPositiveBTRoll", &SPlaneTypeAIConfig::m_fHBTPositiveBTRoll},
+    {"InterceptAltitudeAdvance", &SPlaneTypeAIConfig::m_fInterceptAltitudeAdvance},
+  };
+  k.optional(c, OPTIONAL);
+
 }
 
 void readDogfight(SPlaneTypeAIConfig& c, const SBlockKeys& k)
 {
-  c.m_fMinSafeAltitude0 = k.required("MinSafeAltitude0");
-  c.m_fMaxSafeAltitude0 = k.required("MaxSafeAltitude0");
-  c.m_fMinSafeAltitude45 = k.required("MinSafeAltitude45");
-  c.m_fMaxSafeAltitude45 = k.required("MaxSafeAltitude45");
-  c.m_fMinSafeAltitudeVP = k.required("MinSafeAltitudeVP");
-  c.m_fMaxSafeAltitudeVP = k.required("MaxSafeAltitudeVP");
-  c.m_bCASPitchLimit = k.requiredFlag("CASPitchLimit");
-  c.m_fMinPitchCAS = k.required("MinPitchCAS");
-  c.m_fMaxPitchCAS = k.required("MaxPitchCAS");
-  c.m_fSTVOffset = k.required("STVOffset");
-  c.m_fYawAimingAngle = k.required("YawAimingAngle");
-  c.m_fDiveCAS = k.required("DiveCAS");
-  c.m_fCruiseCAS = k.required("CruiseCAS");
-  c.m_fClimbCAS = k.required("ClimbCAS");
-  c.m_bRestrictPitchBySSA = k.requiredFlag("RestrictPitchBySSA");
-  c.m_fMinPitchSSA = k.required("MinPitchSSA");
-  c.m_fMaxPitchSSA = k.required("MaxPitchSSA");
+  static const SFloatKey REQUIRED[] = {
+    {"MinSafeAltitude0", &SPlaneTypeAIConfig::m_fMinSafeAltitude0},
+    {"MaxSafeAltitude0", &SPlaneTypeAIConfig::m_fMaxSafeAltitude0},
+    {"MinSafeAltitude45", &SPlaneTypeAIConfig::m_fMinSafeAltitude45},
+    {"MaxSafeAltitude45", &SPlaneTypeAIConfig::m_fMaxSafeAltitude45},
+    {"MinSafeAltitudeVP", &SPlaneTypeAIConfig::m_fMinSafeAltitudeVP},
+    {"MaxSafeAltitudeVP", &SPlaneTypeAIConfig::m_fMaxSafeAltitudeVP},
+    {"MinPitchCAS", &SPlaneTypeAIConfig::m_fMinPitchCAS},
+    {"MaxPitchCAS", &SPlaneTypeAIConfig::m_fMaxPitchCAS},
+    {"STVOffset", &SPlaneTypeAIConfig::m_fSTVOffset},
+    {"YawAimingAngle", &SPlaneTypeAIConfig::m_fYawAimingAngle},
+    {"DiveCAS", &SPlaneTypeAIConfig::m_fDiveCAS},
+    {"CruiseCAS", &SPlaneTypeAIConfig::m_fCruiseCAS},
+    {"ClimbCAS", &SPlaneTypeAIConfig::m_fClimbCAS},
+    {"MinPitchSSA", &SPlaneTypeAIConfig::m_fMinPitchSSA},
+    {"MaxPitchSSA", &SPlaneTypeAIConfig::m_fMaxPitchSSA},
+  };
+  static const SFlagKey REQUIRED_FLAGS[] = {
+    {"CASPitchLimit", &SPlaneTypeAIConfig::m_bCASPitchLimit},
+    {"RestrictPitchBySSA", &SPlaneTypeAIConfig::m_bRestrictPitchBySSA},
+  };
+  k.required(c, REQUIRED);
+  k.requiredFlags(c, REQUIRED_FLAGS);
   c.m_fGunAirAimSmooth = k.number("GunAirAimSmooth", -1.0f);
 }
 
 void readApproach(SPlaneTypeAIConfig& c, const SBlockKeys& k)
 {
-  c.m_fVFAngle = k.required("VFAngle");
-  c.m_fApproachRadius = k.required("ApproachRadius");
-  c.m_fApproachDistance = k.required("ApproachDistance");
-  c.m_fApproachAltitude = k.required("ApproachAltitude");
-  c.m_fApproachCAS = k.required("ApproachCAS");
-  c.m_bSpiralAttackApproach = k.requiredFlag("SpiralAttackApproach");
-  c.m_fApproachAltitudeCluster = k.number("ApproachAltitudeCluster", c.m_fApproachAltitudeCluster);
-  c.m_fClusterAimLeading = k.number("ClusterAimLeading", c.m_fClusterAimLeading);
-  c.m_fGroundAttackDistance = k.number("GroundAttackDistance", c.m_fGroundAttackDistance);
-  c.m_fGroundEngageDistance = k.number("GroundEngageDistance", c.m_fGroundEngageDistance);
-  c.m_fGroundEngageRocketK = k.number("GroundEngageRocketK", c.m_fGroundEngageRocketK);
-  c.m_fDiveBombAltitude = k.number("DiveBombAltitude", c.m_fDiveBombAltitude);
-  c.m_fDiveBombExitAltitude = k.number("DiveBombExitAltitude", c.m_fDiveBombExitAltitude);
+  static const SFloatKey REQUIRED[] = {
+    {"VFAngle", &SPlaneTypeAIConfig::m_fVFAngle},
+    {"ApproachRadius", &SPlaneTypeAIConfig::m_fApproachRadius},
+    {"ApproachDistance", &SPlaneTypeAIConfig::m_fApproachDistance},
+    {"ApproachAltitude", &SPlaneTypeAIConfig::m_fApproachAltitude},
+    {"ApproachCAS", &SPlaneTypeAIConfig::m_fApproachCAS},
+  };
+  static const SFlagKey REQUIRED_FLAGS[] = {
+    {"SpiralAttackApproach", &SPlaneTypeAIConfig::m_bSpiralAttackApproach},
+  };
+  static const SFloatKey OPTIONAL[] = {
+    {"ApproachAltitudeCluster", &SPlaneTypeAIConfig::m_fApproachAltitudeCluster},
+    {"ClusterAimLeading", &SPlaneTypeAIConfig::m_fClusterAimLeading},
+    {"GroundAttackDistance", &SPlaneTypeAIConfig::m_fGroundAttackDistance},
+    {"GroundEngageDistance", &SPlaneTypeAIConfig::m_fGroundEngageDistance},
+    {"GroundEngageRocketK", &SPlaneTypeAIConfig::m_fGroundEngageRocketK},
+    {"DiveBombAltitude", &SPlaneTypeAIConfig::m_fDiveBombAltitude},
+    {"DiveBombExitAltitude", &SPlaneTypeAIConfig::m_fDiveBombExitAltitude},
+    {"DiveSoftness", &SPlaneTypeAIConfig::m_fDiveSoftness},
+    {"PushDiveEntranceDistance", &SPlaneTypeAIConfig::m_fPushDiveEntranceDistance},
+    {"PushDiveEntranceK", &SPlaneTypeAIConfig::m_fPushDiveEntranceK},
+    {"ShallowExitAltitude", &SPlaneTypeAIConfig::m_fShallowExitAltitude},
+    {"ShallowDiveEnterKoef", &SPlaneTypeAIConfig::m_fShallowDiveEnterKoef},
+    {"RoughtBombAiming", &SPlaneTypeAIConfig::m_fRoughtBombAiming},
+    {"GroundAttackExitAltitude", &SPlaneTypeAIConfig::m_fGroundAttackExitAltitude},
+    {"NearRocketAimError", &SPlaneTypeAIConfig::m_fNearRocketAimError},
+    {"FarRocketAimError", &SPlaneTypeAIConfig::m_fFarRocketAimError},
+    {"RocketAimSmooth", &SPlaneTypeAIConfig::m_fRocketAimSmooth},
+    {"GunAimSmooth", &SPlaneTypeAIConfig::m_fGunAimSmooth},
+    {"AimDamperCompensationTime", &SPlaneTypeAIConfig::m_fAimDamperCompensationTime},
+  };
+  k.required(c, REQUIRED);
+  k.requiredFlags(c, REQUIRED_FLAGS);
+  k.optional(c, OPTIONAL);
   c.m_bOwerWingDive = k.flag("OwerWingDive", false);
-  c.m_fDiveSoftness = k.number("DiveSoftness", c.m_fDiveSoftness);
-  c.m_fPushDiveEntranceDistance = k.number("PushDiveEntranceDistance", c.m_fPushDiveEntranceDistance);
-  c.m_fPushDiveEntranceK = k.number("PushDiveEntranceK", c.m_fPushDiveEntranceK);
   c.m_fShallowDiveAngle = std::clamp(k.number("ShallowDiveAngle", 45.0f), 10.0f, 80.0f);
-  c.m_fShallowExitAltitude = k.number("ShallowExitAltitude", c.m_fShallowExitAltitude);
-  c.m_fShallowDiveEnterKoef = k.number("ShallowDiveEnterKoef", c.m_fShallowDiveEnterKoef);
-  c.m_fRoughtBombAiming = k.number("RoughtBombAiming", c.m_fRoughtBombAiming);
-  c.m_fGroundAttackExitAltitude = k.number("GroundAttackExitAltitude", c.m_fGroundAttackExitAltitude);
-  c.m_fNearRocketAimError = k.number("NearRocketAimError", c.m_fNearRocketAimError);
-  c.m_fFarRocketAimError = k.number("FarRocketAimError", c.m_fFarRocketAimError);
-  c.m_fRocketAimSmooth = k.number("RocketAimSmooth", c.m_fRocketAimSmooth);
-  c.m_fGunAimSmooth = k.number("GunAimSmooth", c.m_fGunAimSmooth);
-  c.m_fAimDamperCompensationTime = k.number("AimDamperCompensationTime", c.m_fAimDamperCompensationTime);
   for (int i = 0; i < k.m_pBlock->GetAllVars(); ++i)
   {
     const CFGVARIABLE* variable = k.m_pBlock->GetVar(i);
