@@ -13,6 +13,7 @@ CPlaneAI::CPlaneAI(std::int32_t gid, SimulationSystem::IObjectWorld* world)
     m_pParams(&CPlaneAIConfigStore::inst().params()),
     m_pSchedule(std::make_unique<CPlaneSchedule>(this))
 {
+  m_WingmanSearch.m_fCountdown = m_pParams->m_fWingmanSearchT;
 }
 
 CPlaneAI::~CPlaneAI()

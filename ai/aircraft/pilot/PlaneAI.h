@@ -4,6 +4,7 @@
 // slot, its regulators with their gain schedule, the formation state and the terrain view, and
 // answers the tasks' flight-state, group and formation queries.
 #include "ai/aircraft/pilot/PlaneAIGains.h"
+#include "ai/aircraft/pilot/PlaneAIState.h"
 #include "ai/aircraft/pilot/PlaneFormation.h"
 #include "ai/aircraft/pilot/PlaneTypeAIConfig.h"
 #include "ai/aircraft/pilot/PlaneController.h"
@@ -98,7 +99,8 @@ public:
   float getSlotLateralSpan(std::int32_t slot) const;
 
   // The mean angle-of-attack rate the step keeps (degrees per second).
-  float getAttackAngleRate() const { return m_fAttackAngleRate; }
+  float getAttackAngleRate() const { return m_AttackAngle.m_fMean; }
+  std::uint32_t getStepCount() const { return m_uUpdateCount; }
 
   // Step state the tasks set.
   bool m_bPitchByVerticalSpeed = false;
@@ -109,6 +111,15 @@ public:
   float m_fBailOutTimer = -20.0f;
   std::int32_t m_nCoverTargetId = -1;
   std::int32_t m_nGroupOrder = 0;
+  // The last outputs of yaw, pitch, roll and throttle, for the stick-rate filter.
+  float m_LastOutputs[4] = {};
+  SWingmanSearch m_WingmanSearch;
+  SStartRecord m_Start;
+  SSavedSwitches m_SavedSwitches;
+  SLastCommand m_LastCommand;
+  bool m_bPayloadReleased = false;
+  std::int32_t m_nReturnSpeedChoice = 0;
+  double m_dNextGunReload = 0.0;
 
 private:
   SimulationSystem::CSharedGroup* getGroup() const;
@@ -130,7 +141,7 @@ private:
   std::unique_ptr<CPlaneSchedule> m_pGroupSchedule;
   std::unique_ptr<CVision> m_pVision;
   float m_DebugColour[4] = {1.0f, 0.0f, 1.0f, 1.0f};
-  float m_fAttackAngleRate = 0.0f;
+  SAttackAngleFilter m_AttackAngle;
   inputinterface::ControlValue<char> m_AllEnginesSwitch;
   inputinterface::ControlValue<char> m_EngineSwitches[4];
 };

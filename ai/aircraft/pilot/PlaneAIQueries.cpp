@@ -72,7 +72,7 @@ float CPlaneAI::getPredictedYaw() const
 float CPlaneAI::getPredictedAttackAngle(float leadTime) const
 {
   const TVK::SInstruments* data = instruments(m_pAircraft);
-  return data ? float(data->m_dAngleOfAttack) + leadTime * m_fAttackAngleRate : 0.0f;
+  return data ? float(data->m_dAngleOfAttack) + leadTime * m_AttackAngle.m_fMean : 0.0f;
 }
 
 float CPlaneAI::getPredictedSlipAngle() const
