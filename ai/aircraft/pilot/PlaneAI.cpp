@@ -21,8 +21,7 @@ CPlaneAI::~CPlaneAI()
   m_pVision.reset();
   m_pSchedule.reset();
   m_pGroupSchedule.reset();
-  retireTask(&m_Retired, m_pEmergencyTask);
-  m_pEmergencyTask = nullptr;
+  setEmergencyTask(nullptr);
   m_Retired.flush();
 }
 
@@ -75,6 +74,14 @@ const SPlaneTypeAIConfig* CPlaneAI::getTypeConfig()
     m_Gains.load(*m_pTypeConfig);
   }
   return m_pTypeConfig.get();
+}
+
+void CPlaneAI::setEmergencyTask(CPlaneManeuver* task)
+{
+  if (task == m_pEmergencyTask)
+    return;
+  retireTask(&m_Retired, m_pEmergencyTask);
+  m_pEmergencyTask = task;
 }
 
 CPlaneSchedule* CPlaneAI::getActiveSchedule() const

@@ -59,6 +59,8 @@ public:
   // The group schedule while one exists, else the main one.
   CPlaneSchedule* getActiveSchedule() const;
   CPlaneManeuver* getEmergencyTask() const { return m_pEmergencyTask; }
+  // Takes the task (or none); the one it replaces leaves through the retire list.
+  void setEmergencyTask(CPlaneManeuver* task);
   CTaskRetireList& getRetireList() { return m_Retired; }
   CPlaneAIGains& getGains() { return m_Gains; }
   SFormationState& getFormation() { return m_Formation; }

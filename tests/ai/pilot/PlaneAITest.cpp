@@ -421,6 +421,10 @@ TEST_F(PlaneAITest, ARetiredTaskOutlivesTheCallThatReplacedIt)
   pilot->getSchedule()->onMessage(0, &message);
   EXPECT_EQ(task->m_iAfter, 5);
   EXPECT_EQ(pilot->getRetireList().size(), 1u);
+  // The emergency slot hands its old task over the same way.
+  pilot->setEmergencyTask(new CPlaneSpinRecovery(pilot, 0));
+  pilot->setEmergencyTask(new CPlaneCollisionEvasion(pilot, 0));
+  EXPECT_EQ(pilot->getRetireList().size(), 2u);
   frames(1);
   EXPECT_EQ(pilot->getRetireList().size(), 0u);
 }
