@@ -2,6 +2,7 @@
 
 #include "ai/aircraft/AerostatMonitor.h"
 #include "ai/aircraft/CameraOperatorMonitor.h"
+#include "ai/aircraft/pilot/PlaneAI.h"
 #include "ai/ground/TurretAI.h"
 #include "aircraft/object/Plane.h"
 #include "cameras/BotAimingHead.h"
@@ -157,6 +158,7 @@ void registerObjectClasses(CGameObjectFactory& factory)
   factory.registerCreator("CPlaneInputController", new CSimCreator<CPlaneInputController>);
   factory.registerCreator("CPlatformInputController", new CSimCreator<CPlatformInputController>);
   factory.registerCreator("CPlatformAI", new CSimCreator<CPlatformAI>);
+  factory.registerCreator("CPlaneAI", new CSimCreator<AI::CPlaneAI>);
   factory.registerCreator("CTurretAI", new CSimCreator<AI::CTurretAI>);
   factory.registerCreator("CTurretInputController", new CSimCreator<CTurretInputController>);
   factory.registerCreator("CTurretRadioAIInputController", new CSimCreator<CTurretRadioAIInputController>);
