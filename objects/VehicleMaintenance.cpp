@@ -47,7 +47,7 @@ bool offersTo(CPhysicsBody* provider, const Vec3d& at, std::int32_t coalition, I
   if (!provider || !isProviderType(provider->getObjectType()))
     return false;
   CDamage* damage = provider->getDamage();
-  if (!damage || !(damage->getHealth() > 0.0f) || !dynamic_cast<CVehicleMaintenance*>(provider))
+  if (!damage || !(damage->getHealth() > 0.0f) || !provider->getMaintenance())
     return false;
   const float distance = float(Math::length(provider->getWorldPosition() - at));
   return distance < float(commandOr0(provider, CVehicleMaintenance::CMD_RANGE)) &&

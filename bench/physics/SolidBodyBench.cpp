@@ -138,8 +138,10 @@ void BM_LinkStopAndSeparation(benchmark::State& state)
   SPair pair;
   for (auto _ : state)
   {
-    Vec3f sum = pair.link.computeStopImpulse(&pair.first.body, pair.record, &pair.pointB) * 50.0f +
-                pair.link.computeSeparationForce(&pair.first.body, pair.record, &pair.pointB);
+    // As a rope's constraint asks: the pair measured once for the two.
+    const CPhysicsLink::SPairTerms terms = pair.link.measurePair(&pair.first.body, pair.record, &pair.pointB);
+    Vec3f sum = pair.link.computeStopImpulse(pair.record, terms) * 50.0f +
+                pair.link.computeSeparationForce(pair.record, terms);
     benchmark::DoNotOptimize(sum);
   }
   state.SetItemsProcessed(state.iterations());
