@@ -159,8 +159,9 @@ CPhysicsLink::SPairTerms CPhysicsLink::measurePair(CPhysicsBody* body, const SBo
   const Vec3f direction = -record.m_Normal;
   CPhysicsBody* other = record.m_pOther;
   SPairTerms terms;
-  terms.m_fInverseMass =
+  const float k =
     inverseMassOf(body, record.m_Point, direction) + inverseMassOf(other, second ? *second : record.m_Point, direction);
+  terms.m_fMass = k != 0.0f ? 1.0f / k : 0.0f;
   terms.m_fRadius = body ? body->getShapeRadius(0) : 0.0f;
   if (other)
     terms.m_fRadius = std::min(terms.m_fRadius, other->getShapeRadius(0));
@@ -176,23 +177,22 @@ Vec3f CPhysicsLink::computeStopImpulse(const SBodyContact& record, const SPairTe
     const float soften = radius > 0.0f ? std::clamp(1.0f - std::fabs(s) * 5.0f / radius, 0.0f, 1.0f) : 0.0f;
     s *= 0.5f * soften;
   }
-  if (s == 0.0f || terms.m_fInverseMass == 0.0f)
+  if (s == 0.0f)
     return Vec3f{};
-  return -record.m_Normal * (s / terms.m_fInverseMass);
+  return -record.m_Normal * (s * terms.m_fMass);
 }
 
 Vec3f CPhysicsLink::computeSeparationForce(const SBodyContact& record, const SPairTerms& terms) const
 {
   const float radius = terms.m_fRadius;
-  const float k = terms.m_fInverseMass;
-  if (!(radius > 0.0f) || k == 0.0f)
+  if (!(radius > 0.0f) || terms.m_fMass == 0.0f)
     return Vec3f{};
   const float a = std::fabs(Math::dot(record.m_Velocity - record.m_OtherVelocity, record.m_Normal));
   const float reach = 0.5f / radius * a;
   const float u = 1.0f - reach;
   if (reach >= 1.0f || !(u > MIN_SEPARATION_FACTOR))
     return Vec3f{};
-  const float f = (m_fSeparationOffset + 8.0f) * m_fSeparationGain * 9.8f / (k * m_fSeparationTime) *
+  const float f = (m_fSeparationOffset + 8.0f) * m_fSeparationGain * 9.8f * terms.m_fMass / m_fSeparationTime *
                   std::min(record.m_fDepth, 2.0f) * u;
   return -record.m_Normal * f;
 }

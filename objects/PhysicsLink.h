@@ -53,8 +53,8 @@ public:
   // record's other body (at the second point, or the record's): worked out once for the two.
   struct SPairTerms
   {
-    float m_fInverseMass = 0.0f; // effective, along the record's normal
-    float m_fRadius = 0.0f;      // the smaller shape radius
+    float m_fMass = 0.0f;   // effective, along the record's normal; 0 when neither body gives
+    float m_fRadius = 0.0f; // the smaller shape radius
   };
   SPairTerms measurePair(CPhysicsBody* body, const SBodyContact& record, const Vec3d* second) const;
   // Along the record's normal: the impulse that stops the relative motion of the body and the
