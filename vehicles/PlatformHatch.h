@@ -2,6 +2,8 @@
 // The platform's hatch (the controllable body's canopy) and window: opened and closed by the
 // crew's keys, by the automatic crew and on ejection. The window of an automatically crewed tank
 // stays shut while its main gun traverses.
+#include <cstdint>
+
 class CFGREADER;
 
 namespace SimulationSystem
