@@ -54,6 +54,19 @@ protected:
     }
   }
 
+  // Weightless at 1000 m, moving fast enough that the damping of slow bodies stays out, stepped
+  // until its mass properties are set; a contact record at its centre of mass.
+  CSolidBody* moving(const std::string& keys, const Vec3f& velocity, SBodyContact& contact)
+  {
+    CSolidBody* body = make("GravityK = 0\n" + keys);
+    body->setPosition(0.0, 1000.0, 0.0);
+    body->setInitialVelocity(velocity);
+    step(*body, 3);
+    contact.m_Point = body->getCogPosition();
+    contact.m_Velocity = body->getLinearVelocity();
+    return body;
+  }
+
   static Mat3 rows(const Vec3f& x, const Vec3f& y, const Vec3f& z)
   {
     Mat3 m = Mat3::identity();
@@ -195,15 +208,10 @@ TEST_F(SolidBodyTest, OrientationTakesTheHeadingAloneAndTranslateSkipsAReplica)
 
 TEST_F(SolidBodyTest, ARecordedContactAddsItsShareOfThePairsForce)
 {
-  CSolidBody* body = make("GravityK = 0\n");
   CSolidBody* other = make("GravityK = 0\n");
-  body->setPosition(0.0, 1000.0, 0.0);
   other->setPosition(0.0, 1001.0, 0.0);
-  // Fast enough along x that the damping of slow bodies stays out.
-  body->setInitialVelocity(Vec3f{20.0f, 0.0f, 0.0f});
-  step(*body, 3);
   SBodyContact contact;
-  contact.m_Point = body->getCogPosition();
+  CSolidBody* body = moving("", Vec3f{20.0f, 0.0f, 0.0f}, contact);
   contact.m_Normal = {0.0f, 1.0f, 0.0f};
   contact.m_pOther = other;
   contact.m_Impulse = {0.0f, 0.0f, 300.0f};
@@ -228,15 +236,10 @@ TEST_F(SolidBodyTest, AnAirscrewStrikeStopsTheBladesApproachAndReportsAHardKnock
   } cases[] = {{5.0f, true}, {0.5f, false}};
   for (const SCase& c : cases)
   {
-    CSolidBody* body = make("GravityK = 0\nRebound = 0.1\n");
-    body->setPosition(0.0, 1000.0, 0.0);
-    body->setInitialVelocity(Vec3f{0.0f, 20.0f, 0.0f});
-    step(*body, 3);
     SBodyContact contact;
-    contact.m_Point = body->getCogPosition();
+    CSolidBody* body = moving("Rebound = 0.1\n", Vec3f{0.0f, 20.0f, 0.0f}, contact);
     // The blade comes from +x: the strike pushes the body along −x.
     contact.m_Normal = {1.0f, 0.0f, 0.0f};
-    contact.m_Velocity = body->getLinearVelocity();
     contact.m_OtherVelocity = {-c.m_fBladeSpeed, 0.0f, 0.0f};
     EXPECT_EQ(body->collisionByAirscrew(contact), c.m_bHard) << c.m_fBladeSpeed;
     EXPECT_FALSE(body->CPhysicsBody::collisionByAirscrew(contact)) << "a plain body does not answer";
