@@ -164,6 +164,7 @@ public:
   bool deinit() override;
   void initNetChannels() override;
   void simulate(float step) override;
+  CVehicleMaintenance* getMaintenance() override { return this; }
   void receiveObjectMessage(std::int32_t sender, const SObjectMessage& message) override;
   void onMissionCommand(std::int32_t code, const SMissionCommand* record) override;
   void writePlacement(CNetPacket* packet) override;

@@ -133,7 +133,7 @@ void CPhysicsBody::preProcessNetworkData(float step)
   runStepHandler(m_OnNetworkUpdate, step);
 }
 
-void CPhysicsBody::recordCollisionWith(const SBodyContact& contact)
+void CPhysicsBody::recordCollisionWith(const SBodyContact& contact, float)
 {
   CPhysicsBody* other = contact.m_pOther;
   if (isNetworkReplica() || m_NoPhysics || !other || other->m_NoPhysics)

@@ -150,6 +150,9 @@ public:
   void setSeatsLocked(bool locked);
   void sendSeatCrewState(std::int16_t seat, CPhysicsBody* body);
   bool findCrewInTree(CPhysicsBody* body);
+  bool isWindowOpenByDefault() const { return m_WindowOpenByDefault != 0; }
+  // The controllable bodies attached to this one, in the order they were attached.
+  const std::vector<CControlled*>& getControlledChildren() const { return m_ControlledChildren; }
   // Index of the entrance for a direction in world axes, −1 when none fits.
   int findEntrance(const Vec3f& direction, std::uint8_t fallOut) const;
   const SEntrance& getEntrance(int index) const;

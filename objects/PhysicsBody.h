@@ -42,6 +42,7 @@ class CCommandMonitor;
 class CDamage;
 class CDecalsContainer;
 class CTacticalCodeAnimator;
+class CVehicleMaintenance;
 struct SMissionCommand;
 struct SObjectMessage;
 struct SScriptEvent;
@@ -161,8 +162,11 @@ public:
   bool hasAttachSiteBelow(const Collision::CConvex* node) const;
   // Wakes the body and the bodies resting on it.
   virtual void unfreeze();
-  // A contact of the world's contact pass with another body, for the rest test.
-  virtual void recordCollisionWith(const SBodyContact& contact);
+  // A contact of the world's contact pass with another body, for the rest test; the weight is the
+  // sum of the impulses of the pair's contacts.
+  virtual void recordCollisionWith(const SBodyContact& contact, float totalWeight);
+  // An aircraft's airscrew strikes the body at the contact; whether the body answers the strike.
+  virtual bool collisionByAirscrew(const SBodyContact& contact) { return false; }
   // Owner step hook: the "OnSimulate" handler and the ageing of the contact records.
   virtual void simulate(float step);
   // Replica step hooks: before the received state is taken, and after it.
@@ -415,6 +419,8 @@ public:
   // them (null without). Controlled bodies answer the canopy opening 0..1 (negative: not a
   // controlled body), whether the local input device drives them, and pass it feedback.
   virtual CDamage* getDamage() { return nullptr; }
+  // The maintenance a provider (a vehicle, an airfield) offers, or null.
+  virtual CVehicleMaintenance* getMaintenance() { return nullptr; }
   virtual CDecalsContainer* getDecals() { return nullptr; }
   // The animator of a body that shows a tactical code (controlled bodies), or null.
   virtual CTacticalCodeAnimator* getTacticalCodeAnimator() { return nullptr; }

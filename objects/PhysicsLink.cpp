@@ -52,6 +52,9 @@ bool CPhysicsLink::init(CFGREADER* config, const SObjectAttr* attr)
   if (!CPhysicsBody::init(config, attr))
     return false;
   m_bNetworkTransfer = !config || config->GetVarBoolean("NetworkTransfer", true);
+  // A link answers no contact of its own; a rope that shows itself takes part again once it has
+  // its shape.
+  m_NoPhysics = 1;
   return true;
 }
 
@@ -150,53 +153,46 @@ bool CPhysicsLink::hasBothEnds() const
   return true;
 }
 
-float CPhysicsLink::inverseMassAlong(CPhysicsBody* body, const SBodyContact& record, const Vec3d* second) const
+CPhysicsLink::SPairTerms CPhysicsLink::measurePair(CPhysicsBody* body, const SBodyContact& record,
+                                                   const Vec3d* second) const
 {
   const Vec3f direction = -record.m_Normal;
-  return inverseMassOf(body, record.m_Point, direction) +
-         inverseMassOf(record.m_pOther, second ? *second : record.m_Point, direction);
+  CPhysicsBody* other = record.m_pOther;
+  SPairTerms terms;
+  const float k =
+    inverseMassOf(body, record.m_Point, direction) + inverseMassOf(other, second ? *second : record.m_Point, direction);
+  terms.m_fMass = k != 0.0f ? 1.0f / k : 0.0f;
+  terms.m_fRadius = body ? body->getShapeRadius(0) : 0.0f;
+  if (other)
+    terms.m_fRadius = std::min(terms.m_fRadius, other->getShapeRadius(0));
+  return terms;
 }
 
-float CPhysicsLink::smallerRadius(const CPhysicsBody* body, const SBodyContact& record) const
-{
-  const float own = body ? body->getShapeRadius(0) : 0.0f;
-  if (!record.m_pOther)
-    return own;
-  const float other = record.m_pOther->getShapeRadius(0);
-  return own < other ? own : other;
-}
-
-Vec3f CPhysicsLink::computeStopImpulse(CPhysicsBody* body, const SBodyContact& record, const Vec3d* second) const
+Vec3f CPhysicsLink::computeStopImpulse(const SBodyContact& record, const SPairTerms& terms) const
 {
   float s = Math::dot(record.m_Velocity - record.m_OtherVelocity, record.m_Normal);
   if (s < 0.0f)
   {
-    const float radius = smallerRadius(body, record);
+    const float radius = terms.m_fRadius;
     const float soften = radius > 0.0f ? std::clamp(1.0f - std::fabs(s) * 5.0f / radius, 0.0f, 1.0f) : 0.0f;
     s *= 0.5f * soften;
   }
   if (s == 0.0f)
     return Vec3f{};
-  const float k = inverseMassAlong(body, record, second);
-  if (k == 0.0f)
-    return Vec3f{};
-  return -record.m_Normal * (s / k);
+  return -record.m_Normal * (s * terms.m_fMass);
 }
 
-Vec3f CPhysicsLink::computeSeparationForce(CPhysicsBody* body, const SBodyContact& record, const Vec3d* second) const
+Vec3f CPhysicsLink::computeSeparationForce(const SBodyContact& record, const SPairTerms& terms) const
 {
-  const float radius = smallerRadius(body, record);
-  if (!(radius > 0.0f))
+  const float radius = terms.m_fRadius;
+  if (!(radius > 0.0f) || terms.m_fMass == 0.0f)
     return Vec3f{};
   const float a = std::fabs(Math::dot(record.m_Velocity - record.m_OtherVelocity, record.m_Normal));
   const float reach = 0.5f / radius * a;
   const float u = 1.0f - reach;
   if (reach >= 1.0f || !(u > MIN_SEPARATION_FACTOR))
     return Vec3f{};
-  const float k = inverseMassAlong(body, record, second);
-  if (k == 0.0f)
-    return Vec3f{};
-  const float f = (m_fSeparationOffset + 8.0f) * m_fSeparationGain * 9.8f / (k * m_fSeparationTime) *
+  const float f = (m_fSeparationOffset + 8.0f) * m_fSeparationGain * 9.8f * terms.m_fMass / m_fSeparationTime *
                   std::min(record.m_fDepth, 2.0f) * u;
   return -record.m_Normal * f;
 }

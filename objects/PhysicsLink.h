@@ -49,13 +49,29 @@ public:
   Vec3d getEndPoint(int end) const;
   // Both ends held, each updated twice, with shapes and a collidable convex when one is named.
   bool hasBothEnds() const;
+  // What the stop impulse and the separation force of a constraint both need of the body and the
+  // record's other body (at the second point, or the record's): worked out once for the two.
+  struct SPairTerms
+  {
+    float m_fMass = 0.0f;   // effective, along the record's normal; 0 when neither body gives
+    float m_fRadius = 0.0f; // the smaller shape radius
+  };
+  SPairTerms measurePair(CPhysicsBody* body, const SBodyContact& record, const Vec3d* second) const;
   // Along the record's normal: the impulse that stops the relative motion of the body and the
   // record's other body at the point (the other's at the second point); a separating motion
   // is softened and, fast enough, left alone.
-  Vec3f computeStopImpulse(CPhysicsBody* body, const SBodyContact& record, const Vec3d* second) const;
+  Vec3f computeStopImpulse(CPhysicsBody* body, const SBodyContact& record, const Vec3d* second) const
+  {
+    return computeStopImpulse(record, measurePair(body, record, second));
+  }
+  Vec3f computeStopImpulse(const SBodyContact& record, const SPairTerms& terms) const;
   // The force that pulls an overshoot held in the record's depth back within the separation
   // time, lessened as the relative speed nears twice the smaller shape radius per second.
-  Vec3f computeSeparationForce(CPhysicsBody* body, const SBodyContact& record, const Vec3d* second) const;
+  Vec3f computeSeparationForce(CPhysicsBody* body, const SBodyContact& record, const Vec3d* second) const
+  {
+    return computeSeparationForce(record, measurePair(body, record, second));
+  }
+  Vec3f computeSeparationForce(const SBodyContact& record, const SPairTerms& terms) const;
 
   void sendLinkState();
   // Replica side: from the owner only, exact size, finite points, ends the owner acts for.
@@ -74,10 +90,6 @@ protected:
   // Bytes of a subclass after the link state; none for ropes.
   virtual void writeLinkPayload(CNetPacket&) const {}
   virtual bool readLinkPayload(const std::uint8_t*, int size) { return size == 0; }
-  // Effective inverse mass of the body and the record's other body along the normal.
-  float inverseMassAlong(CPhysicsBody* body, const SBodyContact& record, const Vec3d* second) const;
-  // The smaller shape radius of the body and the record's other body.
-  float smallerRadius(const CPhysicsBody* body, const SBodyContact& record) const;
 
   float m_fSeparationTime = 0.2f;
   float m_fSeparationOffset = 0.0f;

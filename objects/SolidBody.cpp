@@ -45,6 +45,12 @@ void CSolidBody::getWorldState(SWorldState& state)
   fillSolidWorldState(*this, state);
 }
 
+void CSolidBody::recordCollisionWith(const SBodyContact& contact, float totalWeight)
+{
+  CPhysicsBody::recordCollisionWith(contact, totalWeight);
+  addWeightedContact(*this, contact, totalWeight);
+}
+
 void CSolidBody::setOrientation(float, float heading, float)
 {
   setSolidHeading(*this, heading);
@@ -78,6 +84,12 @@ void getSolidContactPair(const CSolidProperty& solid, float* out)
     return;
   out[0] = solid.getRebound();
   out[1] = solid.getFriction();
+}
+
+void addWeightedContact(CSolidProperty& solid, const SBodyContact& contact, float totalWeight)
+{
+  if (totalWeight > 0.0f)
+    solid.addContactForce(solidContactOf(contact), totalWeight);
 }
 
 void translateSolid(const CPhysicsBody& body, CSolidProperty& solid, const Vec3f& offset)

@@ -24,6 +24,9 @@ public:
   using CSolidProperty::setPosition;
   void simulate(float step) override;
   void getWorldState(SWorldState& state) override;
+  bool collisionByAirscrew(const SBodyContact& contact) override { return applyAirscrewContact(contact, true); }
+  // Recorded for the rest test, then the contact's force by its share of the pair's.
+  void recordCollisionWith(const SBodyContact& contact, float totalWeight) override;
   void setInitialVelocity(const Vec3f& velocity) override { setLinearVelocity(velocity); }
   // Only the second angle, the heading, turns the body.
   void setOrientation(float a, float heading, float c) override;
@@ -40,6 +43,8 @@ void fillSolidWorldState(const CSolidProperty& solid, SWorldState& state);
 Vec3d solidCentreFor(const CPhysicsBody& body, const Vec3d& origin);
 // Rebound and friction of the rigid state into the pair, when there is one.
 void getSolidContactPair(const CSolidProperty& solid, float* out);
+// The force of one of a pair's contacts by its share of their total weight; none without weight.
+void addWeightedContact(CSolidProperty& solid, const SBodyContact& contact, float totalWeight);
 // Shifts the rigid state of a body that is not a replica.
 void translateSolid(const CPhysicsBody& body, CSolidProperty& solid, const Vec3f& offset);
 // Turns the rigid state to the heading alone (radians about the vertical), in place.

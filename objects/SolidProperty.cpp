@@ -209,6 +209,27 @@ bool CSolidProperty::resolveContact(SSolidContact& contact)
   return force / m_fTotalMass > HARD_CONTACT_G;
 }
 
+bool CSolidProperty::applyAirscrewContact(const SBodyContact& contact, bool tangential)
+{
+  SSolidContact solid = solidContactOf(contact);
+  solid.m_Force = impulse(contactTerms(solid), solid, tangential) * IMPULSE_RATE;
+  addForceAtPoint(solid.m_Force, &solid.m_Point);
+  return Math::length(solid.m_Force) > HARD_CONTACT_G * m_fTotalMass;
+}
+
+SSolidContact solidContactOf(const SBodyContact& contact)
+{
+  SSolidContact solid;
+  solid.m_Point = contact.m_Point;
+  solid.m_Normal = contact.m_Normal;
+  solid.m_fDepth = contact.m_fDepth;
+  solid.m_Velocity = contact.m_Velocity;
+  solid.m_OtherVelocity = contact.m_OtherVelocity;
+  solid.m_pOther = contact.m_pOther;
+  solid.m_Force = contact.m_Impulse;
+  return solid;
+}
+
 void CSolidProperty::onCollisionDamage(const SSolidContact& contact)
 {
   CDamage* damage = m_pOwner ? m_pOwner->getDamage() : nullptr;

@@ -2,6 +2,7 @@
 // Rigid-body dynamics of the solid world bodies that move on their own instead of a flight
 // model: mass properties with the attached children, ground contacts turned into penalty forces
 // and impulses, and a semi-implicit step. The owner derives from CPhysicsBody and from this.
+#include "objects/BodyContact.h"
 #include "objects/DistortedHeightProperty.h"
 #include "interfaces/math/Matrix.h"
 
@@ -27,6 +28,9 @@ struct SSolidContact
   Vec3f m_Force{};
   std::uint8_t m_Extra[12] = {};
 };
+
+// The world's contact record as a solid contact; its impulse becomes the contact's force.
+SSolidContact solidContactOf(const SBodyContact& contact);
 
 class CSolidProperty : public CDistortedHeightProperty
 {
@@ -57,6 +61,10 @@ public:
   // Fills the force of a contact that has none; true when it is a hard knock (over 30 g).
   virtual bool resolveContact(SSolidContact& contact);
   virtual void addContactForce(const SSolidContact& contact, float totalWeight);
+  // An airscrew strikes the body at the contact: the impulse that stops the blade's approach (with
+  // its sliding part when tangential) goes in as a force over the step. Whether it is a hard knock,
+  // one that sets the body spinning violently.
+  bool applyAirscrewContact(const SBodyContact& contact, bool tangential);
   // A hard contact goes to the owner's damage component, the contact force as its impulse.
   virtual void onCollisionDamage(const SSolidContact& contact);
 

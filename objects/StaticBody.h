@@ -52,7 +52,7 @@ public:
   // The second angle is the heading about the vertical axis.
   void setOrientation(float a, float b, float c, float d) override;
   // Contacts of an immovable body are not recorded.
-  void recordCollisionWith(const SBodyContact&) override {}
+  void recordCollisionWith(const SBodyContact&, float) override {}
   CDamage* getDamage() override { return this; }
 
   virtual void markPlacementDirty() { m_PlacementDirty = 1; }

@@ -42,16 +42,21 @@ std::int32_t coalitionOf(const CPhysicsBody* body, IObjectWorld* world)
   return countryCoalition(world->getMissionManager(), body->getAttr().m_CountryID);
 }
 
+// Strictly within the range; compared squared, as every body around is asked.
+bool withinRange(const CPhysicsBody* provider, const Vec3d& at)
+{
+  const double range = commandOr0(provider, CVehicleMaintenance::CMD_RANGE);
+  return range > 0.0 && Math::lengthSquared(provider->getWorldPosition() - at) < range * range;
+}
+
+// The cheap tests first: most bodies around are no providers or out of range.
 bool offersTo(CPhysicsBody* provider, const Vec3d& at, std::int32_t coalition, IObjectWorld* world)
 {
-  if (!provider || !isProviderType(provider->getObjectType()))
+  if (!provider || !isProviderType(provider->getObjectType()) || !withinRange(provider, at) ||
+      !provider->getMaintenance())
     return false;
   CDamage* damage = provider->getDamage();
-  if (!damage || !(damage->getHealth() > 0.0f) || !dynamic_cast<CVehicleMaintenance*>(provider))
-    return false;
-  const float distance = float(Math::length(provider->getWorldPosition() - at));
-  return distance < float(commandOr0(provider, CVehicleMaintenance::CMD_RANGE)) &&
-         coalitionOf(provider, world) == coalition;
+  return damage && damage->getHealth() > 0.0f && coalitionOf(provider, world) == coalition;
 }
 } // namespace
 

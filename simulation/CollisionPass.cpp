@@ -85,9 +85,10 @@ void respond(CPhysicsBody* body, const SBodyContact* contacts, int count)
   for (int i = 0; i < count; ++i)
     if (body->handleContact(contacts[i], count))
       body->unfreeze();
-  if (impulseSum(contacts, count) > IMPULSE_SUM_MIN)
+  const float sum = impulseSum(contacts, count);
+  if (sum > IMPULSE_SUM_MIN)
     for (int i = 0; i < count; ++i)
-      body->recordCollisionWith(contacts[i]);
+      body->recordCollisionWith(contacts[i], sum);
 }
 
 // The contact as the second body sees it.

@@ -13,6 +13,7 @@
 #include "objects/FlareStore.h"
 #include "turrets/TurretGeometry.h"
 #include "turrets/TurretsGun.h"
+#include "vehicles/TankTurret.h"
 
 #include <array>
 #include <memory>
@@ -326,7 +327,8 @@ class CTurret : public CControlled,
                 public CVisorController,
                 public CTrashSpawner,
                 public CVisorCameraCarrier,
-                public CCrewEjector
+                public CCrewEjector,
+                public ITankTurret
 {
 public:
   static constexpr int MAX_SIGHTS = 8;
@@ -456,6 +458,9 @@ public:
   bool isSightUsable() const;
   float getAttackDistance(bool air, bool ground) const;
   const CTurretsPos* getCurrentPos() const;
+  // As a tank's turret: the current position's forward axis and its aim, a kept one as a target.
+  CTurret* getTurret() override { return this; }
+  bool getGunAim(Vec3d& forward, Vec3d& aim, bool& target) const override;
   // Null out of range.
   CTurretsPos* getPos(int index);
   std::int32_t getPosCount() const { return std::int32_t(m_Positions.size()); }

@@ -100,6 +100,18 @@ void CTurret::updateHatch(float dt)
   moveOpening(m_Hatch, carrierCanopy > m_Hatch.m_fParentOpenValue || crewGone || crewDead, dt);
 }
 
+bool CTurret::getGunAim(Vec3d& forward, Vec3d& aim, bool& target) const
+{
+  const CTurretsPos* pos = getCurrentPos();
+  if (!pos)
+    return false;
+  forward = pos->getWorldMatrix().getRow3(0);
+  std::uint8_t kept = 0;
+  aim = pos->getAimDirection(&kept);
+  target = kept != 0;
+  return true;
+}
+
 void CTurret::updateWindow(float dt)
 {
   if (!m_Window.m_pOwner)

@@ -67,6 +67,7 @@ public:
   void setOrientation(float a, float heading, float c) override;
   using CControlled::setOrientation;
   CDamage* getDamage() override { return static_cast<CDamageVehicleObj*>(this); }
+  CVehicleMaintenance* getMaintenance() override { return this; }
 
   virtual void onImpact(float impulse, CPhysicsBody* source);
   virtual void checkDestroyed();

@@ -2,9 +2,12 @@
 
 #include "interfaces/common/CfgReader.h"
 #include "interfaces/input/ControlValue.h"
-#include "vehicles/PhysPlatform.h"
+#include "interfaces/math/VectorMath.h"
+#include "vehicles/PlatformTank.h"
+#include "vehicles/TankTurret.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace SimulationSystem
 {
@@ -59,6 +62,7 @@ void CPlatformHatch::update(float dt)
   const bool player = isPlayerCrew(m_pPlatform->getCrewMember());
   float kick = 0.0f;
   const bool toggle = hatchToggle(player, kick);
+  updateGunLock();
   moveHatch(dt, toggle, player, kick);
   moveWindow(dt, player);
 }
@@ -108,11 +112,49 @@ void CPlatformHatch::moveHatch(float dt, bool toggle, bool player, float kick)
     p.setCanopyState(stroke(p.getCanopyState(), dt, m_fHatchTime, m_fHatchDirection) + kick);
 }
 
+void CPlatformHatch::updateGunLock()
+{
+  auto* tank = dynamic_cast<CPlatformTank*>(m_pPlatform);
+  if (!tank || !tank->getCrewMember() || tank->findCrewInTree(nullptr) || !tank->isWindowOpenByDefault())
+    return;
+  const ITankTurret* main = tank->findTurretByRole(1);
+  Vec3d forward, aim;
+  bool target = false;
+  if (!main || !main->getGunAim(forward, aim, target))
+    return;
+  const std::int32_t count = tank->getUpdateCount();
+  if (count <= LOCK_FIRST_UPDATE)
+    return;
+  Vec3d a = forward;
+  Vec3d b = Math::transformVector(aim, tank->getWorldMatrix());
+  Math::normalizeVector(a);
+  Math::normalizeVector(b);
+  if (std::fabs(std::acos(std::clamp(Math::dot(a, b), -1.0, 1.0))) >= GUN_ALIGNED || target)
+  {
+    m_iLockEnd = 0;
+    m_bWindowLocked = true;
+  }
+  else if (m_iLockEnd == -1)
+    m_bWindowLocked = false;
+  else if (m_iLockEnd == 0)
+  {
+    m_iLockEnd = count + LOCK_HOLD_UPDATES;
+    m_bWindowLocked = true;
+  }
+  else
+    m_bWindowLocked = count < m_iLockEnd;
+}
+
 void CPlatformHatch::moveWindow(float dt, bool player)
 {
   CPhysPlatform& p = *m_pPlatform;
   if (m_bFixedWindow)
     return;
+  if (m_bWindowLocked)
+  {
+    p.setWindowState(0.0f);
+    return;
+  }
   if (player && inputinterface::isDown(p.getInputControl(WINDOW_CONTROL)))
   {
     m_fWindowDirection = -m_fWindowDirection;

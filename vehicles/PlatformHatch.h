@@ -1,6 +1,9 @@
 #pragma once
 // The platform's hatch (the controllable body's canopy) and window: opened and closed by the
-// crew's keys, by the automatic crew and on ejection.
+// crew's keys, by the automatic crew and on ejection. The window of an automatically crewed tank
+// stays shut while its main gun traverses.
+#include <cstdint>
+
 class CFGREADER;
 
 namespace SimulationSystem
@@ -23,6 +26,11 @@ public:
   static constexpr int SOUND_HATCH_CLOSE = 11;
   static constexpr int SOUND_WINDOW_OPEN = 12;
   static constexpr int SOUND_WINDOW_CLOSE = 13;
+  // The gun is off its aim beyond one degree; the lock holds this many updates after it settles,
+  // and starts only after the platform's first updates.
+  static constexpr double GUN_ALIGNED = 0.017453293;
+  static constexpr std::int32_t LOCK_HOLD_UPDATES = 1000;
+  static constexpr std::int32_t LOCK_FIRST_UPDATE = 10;
 
   CPlatformHatch() = default;
   virtual ~CPlatformHatch() = default;
@@ -43,11 +51,15 @@ public:
   bool isWindowFixed() const { return m_bFixedWindow; }
   bool isRequested() const { return m_bRequest; }
   bool isKeptOpen() const { return m_bKeepOpen; }
+  bool isWindowLocked() const { return m_bWindowLocked; }
+  std::int32_t getLockEnd() const { return m_iLockEnd; }
 
 private:
   // Whether the hatch turns round this step, and the opening added beyond the stroke.
   bool hatchToggle(bool player, float& kick);
   void moveHatch(float dt, bool toggle, bool player, float kick);
+  // The window lock of an automatically crewed tank with its window open by default.
+  void updateGunLock();
   void moveWindow(float dt, bool player);
 
   CPhysPlatform* m_pPlatform = nullptr;
@@ -56,7 +68,10 @@ private:
   float m_fHatchTime = 1.0f;
   float m_fWindowTime = 1.0f;
   bool m_bFixedWindow = false;
+  bool m_bWindowLocked = false;
   bool m_bFixedHatch = false;
+  // The update the lock ends at; 0 while the gun is off its aim, −1 before it ever was.
+  std::int32_t m_iLockEnd = -1;
   bool m_bRequest = false;
   bool m_bKeepOpen = false;
 };

@@ -44,6 +44,12 @@ void CSolidControlled::getWorldState(SWorldState& state)
   fillSolidWorldState(*this, state);
 }
 
+void CSolidControlled::recordCollisionWith(const SBodyContact& contact, float totalWeight)
+{
+  CControlled::recordCollisionWith(contact, totalWeight);
+  addWeightedContact(*this, contact, totalWeight);
+}
+
 void CSolidControlled::setOrientation(float, float heading, float)
 {
   setSolidHeading(*this, heading);

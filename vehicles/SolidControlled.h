@@ -19,6 +19,8 @@ public:
   using CSolidProperty::setPosition;
   void simulate(float step) override;
   void getWorldState(SWorldState& state) override;
+  bool collisionByAirscrew(const SBodyContact& contact) override { return applyAirscrewContact(contact, true); }
+  void recordCollisionWith(const SBodyContact& contact, float totalWeight) override;
   void setInitialVelocity(const Vec3f& velocity) override { setLinearVelocity(velocity); }
   void setOrientation(float a, float heading, float c) override;
   using CPhysicsBody::setOrientation;

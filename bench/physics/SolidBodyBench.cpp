@@ -138,13 +138,31 @@ void BM_LinkStopAndSeparation(benchmark::State& state)
   SPair pair;
   for (auto _ : state)
   {
-    Vec3f sum = pair.link.computeStopImpulse(&pair.first.body, pair.record, &pair.pointB) * 50.0f +
-                pair.link.computeSeparationForce(&pair.first.body, pair.record, &pair.pointB);
+    // As a rope's constraint asks: the pair measured once for the two.
+    const CPhysicsLink::SPairTerms terms = pair.link.measurePair(&pair.first.body, pair.record, &pair.pointB);
+    Vec3f sum = pair.link.computeStopImpulse(pair.record, terms) * 50.0f +
+                pair.link.computeSeparationForce(pair.record, terms);
     benchmark::DoNotOptimize(sum);
   }
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_LinkStopAndSeparation);
+
+// The two helpers alone, the pair measured beforehand as a rope does once per step.
+void BM_LinkStopAndSeparationGivenPair(benchmark::State& state)
+{
+  SPair pair;
+  const CPhysicsLink::SPairTerms terms = pair.link.measurePair(&pair.first.body, pair.record, &pair.pointB);
+  for (auto _ : state)
+  {
+    benchmark::DoNotOptimize(terms);
+    Vec3f sum = pair.link.computeStopImpulse(pair.record, terms) * 50.0f +
+                pair.link.computeSeparationForce(pair.record, terms);
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_LinkStopAndSeparationGivenPair);
 
 // The same two results from the pair's masses, arms and inverse inertias given beforehand.
 void BM_LinkClosedFormLoop(benchmark::State& state)

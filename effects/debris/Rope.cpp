@@ -168,7 +168,8 @@ int CRope::buildConstraint(CPhysicsBody* first, CPhysicsBody* second, SBodyConta
     overshoot = m_fMinLength - t;
   }
   record.m_fDepth = overshoot;
-  record.m_Impulse = computeStopImpulse(first, record, &b) * IMPULSE_RATE + computeSeparationForce(first, record, &b);
+  const SPairTerms terms = measurePair(first, record, &b);
+  record.m_Impulse = computeStopImpulse(record, terms) * IMPULSE_RATE + computeSeparationForce(record, terms);
   record.m_fDepth = t;
   return 1;
 }

@@ -167,14 +167,7 @@ bool CSolidTrash::handleContact(const SBodyContact& contact, int count)
     addForceAtPoint(contact.m_Impulse, &contact.m_Point);
   else
   {
-    SSolidContact solid;
-    solid.m_Point = contact.m_Point;
-    solid.m_Normal = contact.m_Normal;
-    solid.m_fDepth = contact.m_fDepth;
-    solid.m_Velocity = contact.m_Velocity;
-    solid.m_OtherVelocity = contact.m_OtherVelocity;
-    solid.m_pOther = other;
-    solid.m_Force = contact.m_Impulse;
+    SSolidContact solid = solidContactOf(contact);
     hard = resolveContact(solid);
     // The world's pair step hands its own record: the partner takes this force negated rather
     // than working out one of its own, so the pair's momentum holds.

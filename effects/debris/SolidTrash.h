@@ -43,6 +43,11 @@ public:
   void processNetPosition(SWorldState&) override {}
   void receiveNetArguments(CCommandMap&) override {}
   bool handleContact(const SBodyContact& contact, int count) override;
+  // The pair's forces went in with its last contact (applyPairForces): only the record is kept.
+  void recordCollisionWith(const SBodyContact& contact, float totalWeight) override
+  {
+    CPhysicsBody::recordCollisionWith(contact, totalWeight);
+  }
   using CSolidBody::setOrientation;
   void setOrientation(float a, float b, float c, float) override { setOrientation(a, b, c); }
   // The piece meets the terrain as the sphere of its shape.

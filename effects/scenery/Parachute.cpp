@@ -302,7 +302,7 @@ CDamage::SHitResult CParachute::processHit(std::int32_t attacker, const char* pa
   return {};
 }
 
-void CParachute::recordCollisionWith(const SBodyContact&)
+void CParachute::recordCollisionWith(const SBodyContact&, float)
 {
   // Anything the open canopy runs into tears it.
   if (m_iState == CS_OPEN && getDamageMode())

@@ -42,7 +42,7 @@ public:
   void preProcessNetworkData(float step) override;
   void processNetPosition(SWorldState& state) override;
   void receiveNetArguments(CCommandMap& arguments) override;
-  void recordCollisionWith(const SBodyContact& contact) override;
+  void recordCollisionWith(const SBodyContact& contact, float totalWeight) override;
   CDamage* getDamage() override { return this; }
 
   std::int32_t getHitMaterial(const Collision::CConvex* part, const double point[3]) override;

@@ -146,6 +146,38 @@ TEST_F(PlatformTest, APlayersToggleSoundsOnlyNearAnEndAndReversesTheStroke)
   EXPECT_NEAR(made->getWindowState(), 0.02f, 1e-5f);
 }
 
+TEST_F(PlatformTest, TheAutomaticCrewKeepsAnOpenHatchOpenAndLetsAShutOneClose)
+{
+  // Open by default: a script shuts it, the crew opens it again with the kick on the stroke.
+  CPhysPlatform* open = platform("");
+  ASSERT_NE(open, nullptr);
+  CBot* crew = make<CBot>("Driver.txt");
+  ASSERT_NE(crew, nullptr);
+  ASSERT_TRUE(open->attachChild(crew, 0));
+  ASSERT_EQ(open->getCrewMember(), crew);
+  open->setCanopyState(0.0f);
+  stepAll(open);
+  EXPECT_NEAR(open->getCanopyState(), 0.02f + CPlatformHatch::KICK, 1e-5f);
+  EXPECT_FLOAT_EQ(open->getHatchDirection(), 1.0f);
+
+  // Shut by default: a script opens it halfway, the crew lets it close, and an open request
+  // it does not keep is dropped.
+  CPhysPlatform* shut = make<CPhysPlatform>("Closed.txt");
+  ASSERT_NE(shut, nullptr);
+  CBot* other = make<CBot>("Driver.txt");
+  ASSERT_NE(other, nullptr);
+  ASSERT_TRUE(shut->attachChild(other, 0));
+  shut->setCanopyState(0.6f);
+  shut->requestHatch(true);
+  stepAll(shut);
+  EXPECT_NEAR(shut->getCanopyState(), 0.58f, 1e-5f);
+  EXPECT_FALSE(shut->isRequested());
+  stepAll(shut, nullptr, 30);
+  EXPECT_FLOAT_EQ(shut->getCanopyState(), 0.0f);
+  EXPECT_FLOAT_EQ(shut->getHatchDirection(), -1.0f);
+  EXPECT_TRUE(shut->getPlayedSounds().empty());
+}
+
 TEST_F(PlatformTest, EjectingFromAClosingHatchOpensItWithAKick)
 {
   CPhysPlatform* made = make<CPhysPlatform>("Closed.txt");

@@ -242,6 +242,8 @@ TEST_F(RopeTest, ACrossingAsHeavyAndFastAsTheLimitCutsTheWire)
   EXPECT_EQ(wire->getObjectType(), GOT_WIRE);
   EXPECT_EQ(wire->getControlState(), 0);
   EXPECT_EQ(wire->getContactMask(), 64);
+  // A link answers no contact itself; the pass still meets the wire with what crosses it.
+  EXPECT_TRUE(wire->hasNoPhysics());
   ASSERT_TRUE(wire->attach(m_A, m_B));
   frames(1);
   SBodyContact crossing;

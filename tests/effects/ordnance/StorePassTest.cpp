@@ -310,7 +310,7 @@ TEST_F(StorePassTest, EachChangeThatEndsPlainFlightTakesTheStoreOffThePassAtTheN
   SBodyContact contact;
   contact.m_pOther = child;
   contact.m_Normal = Vec3f{0.0f, 1.0f, 0.0f};
-  store->recordCollisionWith(contact);
+  store->recordCollisionWith(contact, 1.0f);
   for (int frame = 0; frame < CPhysicsBody::CONTACT_STEPS; ++frame)
     frameFor(false, 1);
   EXPECT_TRUE(store->getContacts().empty()) << "the contact aged out";

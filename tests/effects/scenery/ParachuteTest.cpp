@@ -152,7 +152,7 @@ TEST_F(ParachuteTest, HitsAndContactsTearAnOpenCanopyOnly)
     for (int i = 0; i < c.m_iHits; ++i)
       made->processHit(1, "", nullptr, point, normal, velocity, 0);
     if (c.m_bContact)
-      made->recordCollisionWith(SBodyContact{});
+      made->recordCollisionWith(SBodyContact{}, 1.0f);
     EXPECT_FLOAT_EQ(made->getIntegrity(), c.m_fIntegrity);
     EXPECT_EQ(made->getHitMaterial(nullptr, &unused), 10);
     stepBoth(figure, made);

@@ -399,7 +399,7 @@ void stepUntilRest(CPhysicsBody& body, std::vector<SBodyContact> contacts = {})
   for (int i = 0; i < 400; ++i)
   {
     for (const SBodyContact& contact : contacts)
-      body.recordCollisionWith(contact);
+      body.recordCollisionWith(contact, 1.0f);
     body.update(WORLD_STEP_LENGTH);
   }
 }
@@ -414,8 +414,8 @@ TEST_F(BodyConfigTest, ContactRecordsAgeOutAndBlockOrLinkFreezing)
   CConfigBody* other = make(path);
   ASSERT_TRUE(ground && crate && other);
 
-  crate->recordCollisionWith(contactWith(ground, -1.0f));
-  crate->recordCollisionWith(contactWith(other, 0.5f));
+  crate->recordCollisionWith(contactWith(ground, -1.0f), 1.0f);
+  crate->recordCollisionWith(contactWith(other, 0.5f), 1.0f);
   ASSERT_EQ(crate->getContacts().size(), 2u);
   EXPECT_EQ(crate->getContacts().at(ground->getId()).m_Flags, 1);
   EXPECT_EQ(crate->getContacts().at(other->getId()).m_Flags, 2);

@@ -54,6 +54,19 @@ protected:
     }
   }
 
+  // Weightless at 1000 m, moving fast enough that the damping of slow bodies stays out, stepped
+  // until its mass properties are set; a contact record at its centre of mass.
+  CSolidBody* moving(const std::string& keys, const Vec3f& velocity, SBodyContact& contact)
+  {
+    CSolidBody* body = make("GravityK = 0\n" + keys);
+    body->setPosition(0.0, 1000.0, 0.0);
+    body->setInitialVelocity(velocity);
+    step(*body, 3);
+    contact.m_Point = body->getCogPosition();
+    contact.m_Velocity = body->getLinearVelocity();
+    return body;
+  }
+
   static Mat3 rows(const Vec3f& x, const Vec3f& y, const Vec3f& z)
   {
     Mat3 m = Mat3::identity();
@@ -191,4 +204,47 @@ TEST_F(SolidBodyTest, OrientationTakesTheHeadingAloneAndTranslateSkipsAReplica)
   body->setNetworkReplica();
   body->translate(Vec3f{1.0f, 1.0f, 1.0f});
   EXPECT_EQ(body->getCogPosition(), (Vec3d{5.0, 4.0, 6.5}));
+}
+
+TEST_F(SolidBodyTest, ARecordedContactAddsItsShareOfThePairsForce)
+{
+  CSolidBody* other = make("GravityK = 0\n");
+  other->setPosition(0.0, 1001.0, 0.0);
+  SBodyContact contact;
+  CSolidBody* body = moving("", Vec3f{20.0f, 0.0f, 0.0f}, contact);
+  contact.m_Normal = {0.0f, 1.0f, 0.0f};
+  contact.m_pOther = other;
+  contact.m_Impulse = {0.0f, 0.0f, 300.0f};
+  // Half the pair's weight: 150 N through the centre of mass, 100 kg, one step.
+  body->recordCollisionWith(contact, 600.0f);
+  EXPECT_EQ(body->getContacts().count(other->getId()), 1u) << "kept for the rest test";
+  step(*body);
+  EXPECT_NEAR(body->getLinearVelocity().z, 150.0f / 100.0f * float(WORLD_STEP_LENGTH), 1e-6f);
+  // Without weight it is recorded and adds nothing.
+  body->recordCollisionWith(contact, 0.0f);
+  step(*body);
+  EXPECT_NEAR(body->getLinearVelocity().z, 0.03f, 1e-6f);
+  EXPECT_TRUE(std::isfinite(body->getLinearVelocity().z));
+}
+
+TEST_F(SolidBodyTest, AnAirscrewStrikeStopsTheBladesApproachAndReportsAHardKnock)
+{
+  struct SCase
+  {
+    float m_fBladeSpeed;
+    bool m_bHard;
+  } cases[] = {{5.0f, true}, {0.5f, false}};
+  for (const SCase& c : cases)
+  {
+    SBodyContact contact;
+    CSolidBody* body = moving("Rebound = 0.1\n", Vec3f{0.0f, 20.0f, 0.0f}, contact);
+    // The blade comes from +x: the strike pushes the body along −x.
+    contact.m_Normal = {1.0f, 0.0f, 0.0f};
+    contact.m_OtherVelocity = {-c.m_fBladeSpeed, 0.0f, 0.0f};
+    EXPECT_EQ(body->collisionByAirscrew(contact), c.m_bHard) << c.m_fBladeSpeed;
+    EXPECT_FALSE(body->CPhysicsBody::collisionByAirscrew(contact)) << "a plain body does not answer";
+    step(*body);
+    // The approach stopped with the rebound: 1.1 × the blade's speed.
+    EXPECT_NEAR(body->getLinearVelocity().x, -1.1f * c.m_fBladeSpeed, 1e-4f) << c.m_fBladeSpeed;
+  }
 }

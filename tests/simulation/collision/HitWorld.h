@@ -116,7 +116,7 @@ public:
     ++m_iWakes;
     CPhysicsBody::unfreeze();
   }
-  void recordCollisionWith(const SBodyContact& contact) override { ++m_iRecorded; }
+  void recordCollisionWith(const SBodyContact& contact, float) override { ++m_iRecorded; }
 
   std::vector<SBodyContact> m_Handled;
   bool m_bAsReplica = false;
