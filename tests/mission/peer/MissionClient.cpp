@@ -25,7 +25,9 @@
 //   spawn <airfield> <revision> <entry> <kind>
 //                            inbox 17: a spawn request of the dogfight mission
 //   spawnstatus              inbox 18: "spawnstatus <last status> <serial>" of the spawn requests
-//   leave                    message 26 to the mission's owner: the player is out of its craft
+//   leave                    inbox 30, as the game's client ends a flight: the craft's status to
+//                            the owner, then the player's crew bots go
+//   spectator                message 26 to the mission's owner alone: the player is out of its craft
 //   airfields                inbox 20: "airfield <id> <coalition> <revision>" for each airfield
 //                            the dogfight replica lists, then "airfields <count>"
 //   user <id> <name>         the account's user id and nickname (before connect)
@@ -1053,7 +1055,7 @@ void sendExplosion(CSimulationThread& world, std::int32_t body)
   sendToOwner(world, GMM_EXPLOSION_HITS, 1, stream.data(), std::int32_t(stream.size()));
 }
 
-void sendLeave(CSimulationThread& world)
+void sendSpectator(CSimulationThread& world)
 {
   int saved = world.beginPause();
   if (CGameMission* mission = world.getMission())
@@ -3329,7 +3331,13 @@ int main(int argc, char** argv)
       listAirfields(world);
     else if (verb == "leave")
     {
-      sendLeave(world);
+      // As the game's own client ends a flight: the craft's status, then its crew bots go.
+      world.postMessage(30, 0, nullptr);
+      say("sent");
+    }
+    else if (verb == "spectator")
+    {
+      sendSpectator(world);
       say("sent");
     }
     else if (verb == "slots")
