@@ -152,6 +152,8 @@
 //                            absent) and " <argument>:<value x 1000>" for the fire argument of each
 //                            engine and the fire and leak arguments of each classic fuel tank of that
 //                            aircraft's exterior record, or "noplane"
+//   pipefx                   "pipefx <2004>" and " <argument>:<value x 1000>" for each pipeline tank
+//                            effect of that aircraft's exterior record, or "noplane"
 //   owncmds <id> ...         "owncmds" and " <command x 1000, -1 when absent>" for each id, of that
 //                            aircraft, or "noplane"
 //   fragments                "fragments <count>" and " <gid>:<replica 0|1>:<height, cm>:<life, ms>:
@@ -2917,6 +2919,22 @@ std::string describeOwnEffects(CSimulationThread& world)
   return text;
 }
 
+std::string describePipelineEffects(CSimulationThread& world)
+{
+  const int saved = world.beginPause();
+  std::string text = "noplane";
+  if (CPlane* plane = ownPlane(world))
+  {
+    std::int32_t word = -1;
+    plane->getCommandValue(2004, &word);
+    text = "pipefx " + std::to_string(word);
+    for (const auto& [id, value] : plane->getFragmentState().m_PipelineEffects)
+      text += " " + std::to_string(id) + ":" + std::to_string(std::lround(value * 1000.0));
+  }
+  world.endPause(saved);
+  return text;
+}
+
 std::string describeFragments(CSimulationThread& world)
 {
   return listObjects<const CAeroplaneFragment>(world, "fragments", [](const CAeroplaneFragment& fragment) {
@@ -3493,6 +3511,8 @@ int main(int argc, char** argv)
       say(shootOwnPart(world, in));
     else if (verb == "effects")
       say(describeOwnEffects(world));
+    else if (verb == "pipefx")
+      say(describePipelineEffects(world));
     else if (verb == "owncmds")
       say(describeOwnCommands(world, in));
     else if (verb == "blast")
