@@ -145,7 +145,7 @@ protected:
     SimulationSystem::CGameObjectFactory::setClassTable(m_ClassTable);
     SServerDesc rules;
     rules.m_iRoundTime = -1;
-    const int port = m_iPort = startDogfightServer(m_World, rules, m_sServerName, m_sMission);
+    const int port = m_iPort = startDogfightServer(m_World, rules, m_sServerName, m_sMission, m_pDifficulty);
     ASSERT_NE(port, 0);
     ASSERT_TRUE(m_Client.start(MISSION_CLIENT));
     const std::string joined = "dogfight " + std::string(m_sMission);
@@ -179,6 +179,8 @@ protected:
 
   // The server's classes; a test may put its own in its constructor.
   SimulationSystem::CGameObjectFactory::ClassTable m_ClassTable = &SimulationSystem::registerObjectClasses;
+  // The server's difficulty switches, when a test sets them in its constructor.
+  const SDifficultySettings* m_pDifficulty = nullptr;
   TOnThreadWorld<TWorld> m_World;
   // The server's port, for a player who joins later.
   int m_iPort = 0;
