@@ -1,7 +1,8 @@
-// A player on the dogfight example leaves his aircraft (the spectator message) while his client
-// stays connected: the aircraft he left goes from the server's world, and the server's mission log
-// has its flight report naming his pilot and his pilot's leave line then, not when he disconnects.
-// Back in a new aircraft, its flight report names the new pilot.
+// A player on the dogfight example leaves his aircraft as the game's client does while it stays
+// connected: the aircraft he left goes from the server's world, and the server's mission log has its
+// flight report naming his pilot and his pilot's leave line then, not when he disconnects. Back in a
+// new aircraft, its flight report names the new pilot. A server stopped while he flies closes its
+// log with the mission's end and his flight report.
 #include "DogfightClient.h"
 #include "RedSpawn.h"
 
@@ -23,19 +24,20 @@ class CLeaveLogWorld : public CMissionWorld
 public:
   void logMissionEvent(const SMissionEvent& event) override
   {
-    if (event.m_iAType == MLE_FLIGHT_REPORT || event.m_iAType == MLE_BOT_LEAVES)
+    if (event.m_iAType == MLE_FLIGHT_REPORT || event.m_iAType == MLE_BOT_LEAVES || event.m_iAType == MLE_MISSION_END)
     {
       std::lock_guard<std::mutex> guard(m_Lock);
       m_Events.push_back(event);
     }
     CMissionWorld::logMissionEvent(event);
   }
-  // Whether a line of the type names the object (a flight report by its aircraft).
+  // Whether a line of the type names the object (a flight report by its aircraft; any mission end).
   bool logged(std::int32_t type, std::int32_t object, std::int32_t* pilot = nullptr)
   {
     std::lock_guard<std::mutex> guard(m_Lock);
     for (const SMissionEvent& event : m_Events)
-      if (event.m_iAType == type && (type == MLE_FLIGHT_REPORT ? event.m_Flight.m_iPlane : event.m_Place.m_iObject) == object)
+      if (event.m_iAType == type &&
+          (type == MLE_MISSION_END || (type == MLE_FLIGHT_REPORT ? event.m_Flight.m_iPlane : event.m_Place.m_iObject) == object))
       {
         if (pilot)
           *pilot = event.m_Flight.m_iPilot;
@@ -126,4 +128,18 @@ TEST_F(LeftCraftNetwork, TheLeftAircraftGoesWithItsFlightReportAndANewOneNamesIt
   EXPECT_NE(again, plane);
   EXPECT_NE(next, pilot);
   ASSERT_NO_FATAL_FAILURE(leave(again, next));
+}
+
+TEST_F(LeftCraftNetwork, AServerStoppedInFlightLogsTheEndAndTheFlightReport)
+{
+  std::int32_t plane = -1, pilot = -1;
+  ASSERT_NO_FATAL_FAILURE(spawn(plane, pilot));
+  m_Client.send("airstart 500");
+  ASSERT_EQ(m_Client.expect("airstart", 10000), "airstart");
+  // The controller's stop, as a SIGTERM or the console's shutdown makes it.
+  stopServer();
+  EXPECT_TRUE(m_World.logged(MLE_MISSION_END, -1)) << "no mission end";
+  std::int32_t named = -1;
+  EXPECT_TRUE(m_World.logged(MLE_FLIGHT_REPORT, plane, &named)) << "no flight report";
+  EXPECT_EQ(named, pilot);
 }
