@@ -18,7 +18,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <regex>
 #include <string>
 #include <vector>
@@ -27,30 +26,6 @@ using namespace SimulationSystem;
 
 namespace
 {
-// The server's world, counting the bail-outs its mission log takes.
-class CBailOutCountWorld : public CMissionWorld
-{
-public:
-  void logMissionEvent(const SMissionEvent& event) override
-  {
-    if (event.m_iAType == MLE_BOT_UNSEATED)
-    {
-      std::lock_guard<std::mutex> guard(m_Lock);
-      ++m_iBailOuts;
-    }
-    CMissionWorld::logMissionEvent(event);
-  }
-  int bailOuts()
-  {
-    std::lock_guard<std::mutex> guard(m_Lock);
-    return m_iBailOuts;
-  }
-
-private:
-  std::mutex m_Lock;
-  int m_iBailOuts = 0;
-};
-
 // The bundled settings and an SDS with its Tacview switch, in place before the server loads the
 // mission; the settings store is put back when the test is done.
 class CTacviewSettings
@@ -78,7 +53,7 @@ private:
   CCommonSettings* m_pSaved = nullptr;
 };
 
-class BailOutAcmiNetwork : public TDogfightClientTest<CBailOutCountWorld>
+class BailOutAcmiNetwork : public TDogfightClientTest<TKeptEventsWorld<MLE_BOT_UNSEATED>>
 {
 protected:
   BailOutAcmiNetwork() : TDogfightClientTest("Bail-out export test server") { m_pDifficulty = &m_Tacview.m_Difficulty; }
@@ -112,18 +87,11 @@ TEST_F(BailOutAcmiNetwork, TheExportNamesThePlayerDrawsHisSideAndRecordsHisParac
   ASSERT_TRUE(waitFor([&] { return ownPlane(m_Client) != -1; }, 10000));
   m_Client.send("airstart 300");
   ASSERT_EQ(m_Client.expect("airstart", 10000), "airstart");
-  int open = 0;
-  ASSERT_TRUE(waitFor(
-    [&] {
-      m_Client.send("canopy");
-      std::sscanf(m_Client.expect("canopy", 10000).c_str(), "canopy %d", &open);
-      return open >= 100;
-    },
-    20000));
+  ASSERT_TRUE(openCanopy(m_Client));
   ASSERT_TRUE(holdButton(m_Client, "BC_EJECT", true));
   Sleep(200);
   ASSERT_TRUE(holdButton(m_Client, "BC_EJECT", false));
-  ASSERT_TRUE(waitFor([&] { return m_World.bailOuts() > 0; }, 20000)) << "no bail-out logged";
+  ASSERT_TRUE(waitFor([&] { return !m_World.events().empty(); }, 20000)) << "no bail-out logged";
   ASSERT_TRUE(waitFor([&] { return canopyOnServer(); }, 30000)) << "no canopy on the server";
   // The track and its export close with the mission.
   stopServer();

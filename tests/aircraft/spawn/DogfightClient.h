@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -101,6 +102,45 @@ inline bool reloadGuns(CPeerProcess& peer)
   Sleep(300);
   return holdButton(peer, "All_Guns_reLoad", false);
 }
+
+// The client's pilot opens his cockpit canopy; false when it is not fully open within 20 s.
+inline bool openCanopy(CPeerProcess& peer)
+{
+  int open = 0;
+  return waitFor(
+    [&] {
+      peer.send("canopy");
+      std::sscanf(peer.expect("canopy", 10000).c_str(), "canopy %d", &open);
+      return open >= 100;
+    },
+    20000);
+}
+
+// The server's world, keeping the lines of the listed types its mission log takes; read from any
+// thread.
+template <std::int32_t... Types>
+class TKeptEventsWorld : public CMissionWorld
+{
+public:
+  void logMissionEvent(const SimulationSystem::SMissionEvent& event) override
+  {
+    if (((event.m_iAType == Types) || ...))
+    {
+      std::lock_guard<std::mutex> guard(m_Lock);
+      m_Events.push_back(event);
+    }
+    CMissionWorld::logMissionEvent(event);
+  }
+  std::vector<SimulationSystem::SMissionEvent> events()
+  {
+    std::lock_guard<std::mutex> guard(m_Lock);
+    return m_Events;
+  }
+
+private:
+  std::mutex m_Lock;
+  std::vector<SimulationSystem::SMissionEvent> m_Events;
+};
 
 // The server's world, keeping the damage and kill lines its mission log takes. Read on the world
 // thread.

@@ -11,45 +11,28 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <vector>
 
 using namespace SimulationSystem;
 
 namespace
 {
-// The server's world, keeping the flight reports and bot leave lines of its mission log.
-class CLeaveLogWorld : public CMissionWorld
-{
-public:
-  void logMissionEvent(const SMissionEvent& event) override
-  {
-    if (event.m_iAType == MLE_FLIGHT_REPORT || event.m_iAType == MLE_BOT_LEAVES || event.m_iAType == MLE_MISSION_END)
-    {
-      std::lock_guard<std::mutex> guard(m_Lock);
-      m_Events.push_back(event);
-    }
-    CMissionWorld::logMissionEvent(event);
-  }
-  // Whether a line of the type names the object (a flight report by its aircraft; any mission end).
-  bool logged(std::int32_t type, std::int32_t object, std::int32_t* pilot = nullptr)
-  {
-    std::lock_guard<std::mutex> guard(m_Lock);
-    for (const SMissionEvent& event : m_Events)
-      if (event.m_iAType == type &&
-          (type == MLE_MISSION_END || (type == MLE_FLIGHT_REPORT ? event.m_Flight.m_iPlane : event.m_Place.m_iObject) == object))
-      {
-        if (pilot)
-          *pilot = event.m_Flight.m_iPilot;
-        return true;
-      }
-    return false;
-  }
+// The server's world, keeping the flight reports, bot leave lines and mission ends of its log.
+using CLeaveLogWorld = TKeptEventsWorld<MLE_FLIGHT_REPORT, MLE_BOT_LEAVES, MLE_MISSION_END>;
 
-private:
-  std::mutex m_Lock;
-  std::vector<SMissionEvent> m_Events;
-};
+// Whether a line of the type names the object (a flight report by its aircraft; any mission end).
+bool leaveLogged(CLeaveLogWorld& world, std::int32_t type, std::int32_t object, std::int32_t* pilot = nullptr)
+{
+  for (const SMissionEvent& event : world.events())
+    if (event.m_iAType == type &&
+        (type == MLE_MISSION_END || (type == MLE_FLIGHT_REPORT ? event.m_Flight.m_iPlane : event.m_Place.m_iObject) == object))
+    {
+      if (pilot)
+        *pilot = event.m_Flight.m_iPilot;
+      return true;
+    }
+  return false;
+}
 
 class LeftCraftNetwork : public TDogfightClientTest<CLeaveLogWorld>
 {
@@ -95,9 +78,9 @@ protected:
     ASSERT_EQ(m_Client.expect("sent", 10000), "sent");
     EXPECT_TRUE(waitFor([&] { return !exists(plane) && !exists(pilot); }, 20000)) << "the left aircraft stays";
     std::int32_t named = -1;
-    EXPECT_TRUE(waitFor([&] { return m_World.logged(MLE_FLIGHT_REPORT, plane, &named); }, 10000)) << "no flight report";
+    EXPECT_TRUE(waitFor([&] { return leaveLogged(m_World, MLE_FLIGHT_REPORT, plane, &named); }, 10000)) << "no flight report";
     EXPECT_EQ(named, pilot);
-    EXPECT_TRUE(waitFor([&] { return m_World.logged(MLE_BOT_LEAVES, pilot); }, 10000)) << "no leave line";
+    EXPECT_TRUE(waitFor([&] { return leaveLogged(m_World, MLE_BOT_LEAVES, pilot); }, 10000)) << "no leave line";
   }
 
   CDataFolderScope m_Folder;
@@ -138,8 +121,8 @@ TEST_F(LeftCraftNetwork, AServerStoppedInFlightLogsTheEndAndTheFlightReport)
   ASSERT_EQ(m_Client.expect("airstart", 10000), "airstart");
   // The controller's stop, as a SIGTERM or the console's shutdown makes it.
   stopServer();
-  EXPECT_TRUE(m_World.logged(MLE_MISSION_END, -1)) << "no mission end";
+  EXPECT_TRUE(leaveLogged(m_World, MLE_MISSION_END, -1)) << "no mission end";
   std::int32_t named = -1;
-  EXPECT_TRUE(m_World.logged(MLE_FLIGHT_REPORT, plane, &named)) << "no flight report";
+  EXPECT_TRUE(leaveLogged(m_World, MLE_FLIGHT_REPORT, plane, &named)) << "no flight report";
   EXPECT_EQ(named, pilot);
 }
