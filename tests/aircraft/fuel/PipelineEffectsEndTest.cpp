@@ -1,6 +1,6 @@
 // The shipped fighter's pipeline tank effects end as their cause does: a wing tank's fire put out,
-// and its leak once the tank has run dry, clear their bits in command 2004, their bytes and their exterior
-// arguments.
+// and its leak once the tank has run dry, clear their bits in command 2004, their bytes and their
+// exterior arguments.
 #include "FuelWorld.h"
 
 #include "interfaces/flightmodel/Aeroplane.h"

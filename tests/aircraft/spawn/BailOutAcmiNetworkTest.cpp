@@ -63,7 +63,8 @@ protected:
     bool found = false;
     m_World.onThread([&] {
       for (CPhysicsBody* body : m_World.getBodies())
-        if (auto* canopy = dynamic_cast<CParachute*>(body); canopy && canopy->isNetworkReplica() && canopy->getUpdateCount() > 20)
+        if (auto* canopy = dynamic_cast<CParachute*>(body);
+            canopy && canopy->isNetworkReplica() && canopy->getUpdateCount() > 20)
           found = true;
     });
     return found;
@@ -109,7 +110,8 @@ TEST_F(BailOutAcmiNetwork, TheExportNamesThePlayerDrawsHisSideAndRecordsHisParac
   EXPECT_EQ(std::system(("python3 " + checker + " " + path).c_str()), 0);
   EXPECT_NE(text.find(",Type=Air+Parachutist,"), std::string::npos) << "no parachute in the export";
   std::smatch player;
-  ASSERT_TRUE(std::regex_search(text, player, std::regex(",Name=[^,\n]* - Pilot1,Type=Air\\+FixedWing,Coalition=([^,]*),Color=([A-Za-z]+)\n")))
+  const std::regex named(",Name=[^,\n]* - Pilot1,Type=Air\\+FixedWing,Coalition=([^,]*),Color=([A-Za-z]+)\n");
+  ASSERT_TRUE(std::regex_search(text, player, named))
     << "the player's aircraft is not named after him";
   EXPECT_EQ(player[1], "Allies");
   EXPECT_EQ(player[2], "Red");

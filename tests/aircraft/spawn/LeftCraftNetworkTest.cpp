@@ -24,13 +24,15 @@ using CLeaveLogWorld = TKeptEventsWorld<MLE_FLIGHT_REPORT, MLE_BOT_LEAVES, MLE_M
 bool leaveLogged(CLeaveLogWorld& world, std::int32_t type, std::int32_t object, std::int32_t* pilot = nullptr)
 {
   for (const SMissionEvent& event : world.events())
-    if (event.m_iAType == type &&
-        (type == MLE_MISSION_END || (type == MLE_FLIGHT_REPORT ? event.m_Flight.m_iPlane : event.m_Place.m_iObject) == object))
+  {
+    const std::int32_t named = type == MLE_FLIGHT_REPORT ? event.m_Flight.m_iPlane : event.m_Place.m_iObject;
+    if (event.m_iAType == type && (type == MLE_MISSION_END || named == object))
     {
       if (pilot)
         *pilot = event.m_Flight.m_iPilot;
       return true;
     }
+  }
   return false;
 }
 
@@ -78,7 +80,8 @@ protected:
     ASSERT_EQ(m_Client.expect("sent", 10000), "sent");
     EXPECT_TRUE(waitFor([&] { return !exists(plane) && !exists(pilot); }, 20000)) << "the left aircraft stays";
     std::int32_t named = -1;
-    EXPECT_TRUE(waitFor([&] { return leaveLogged(m_World, MLE_FLIGHT_REPORT, plane, &named); }, 10000)) << "no flight report";
+    EXPECT_TRUE(waitFor([&] { return leaveLogged(m_World, MLE_FLIGHT_REPORT, plane, &named); }, 10000))
+      << "no flight report";
     EXPECT_EQ(named, pilot);
     EXPECT_TRUE(waitFor([&] { return leaveLogged(m_World, MLE_BOT_LEAVES, pilot); }, 10000)) << "no leave line";
   }
