@@ -176,13 +176,16 @@ void CGameMission::logPlayerFlights(std::int32_t clientId)
 
 void CGameMission::closeLog()
 {
-  if (!isOwner() || m_LogParts.empty() || m_LogParts.back().m_bFinal)
+  if (!isOwner() || (!m_LogParts.empty() && m_LogParts.back().m_bFinal))
     return;
   if (isInPlay())
   {
     logMissionEnd();
     logPlayerFlights(-1);
   }
+  // A mission stopped before its first part was cut still writes what it logged, as part 0.
+  else if (m_LogParts.empty())
+    return;
   m_bLogPartFinal = 1;
   cutLogPart();
 }

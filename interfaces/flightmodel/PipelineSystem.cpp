@@ -561,16 +561,24 @@ bool CPipelineSystem::isBurning() const
 
 const std::vector<SPipelineVFX>& CPipelineSystem::getVFX()
 {
-  m_VFX.clear();
+  // An effect stays listed once it showed, at 0 when it ended: the aircraft mirrors the list, and
+  // an entry that left it would keep its last fire or leak on every machine.
+  for (SPipelineVFX& effect : m_VFX)
+    effect.m_dIntensity = 0.0;
   for (int kind = 1; kind <= 2; ++kind)
     for (int t = 0; t < std::min(int(m_Tanks.size()), MAX_TANKS_VFX); ++t)
     {
       const CTank& tank = m_Tanks[std::size_t(t)];
       const CTankSpecification& spec = *tank.getConstPointerToTankSpecification();
-      if (kind == 1 && tank.getLeakAnimation(FULL_LEAK_VFX) > 0.0)
-        m_VFX.push_back({1, t, spec.m_iLeakArgIdx, tank.getLeakAnimation(FULL_LEAK_VFX)});
-      if (kind == 2 && tank.isBurning())
-        m_VFX.push_back({2, t, spec.m_iFireArgIdx, tank.getFireAnimation()});
+      const double intensity =
+        kind == 1 ? tank.getLeakAnimation(FULL_LEAK_VFX) : (tank.isBurning() ? tank.getFireAnimation() : 0.0);
+      const auto listed = std::find_if(m_VFX.begin(), m_VFX.end(), [&](const SPipelineVFX& effect) {
+        return effect.m_iKind == kind && effect.m_iType == t;
+      });
+      if (listed != m_VFX.end())
+        listed->m_dIntensity = intensity;
+      else if (intensity > 0.0)
+        m_VFX.push_back({kind, t, kind == 1 ? spec.m_iLeakArgIdx : spec.m_iFireArgIdx, intensity});
     }
   return m_VFX;
 }

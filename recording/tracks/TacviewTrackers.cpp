@@ -89,10 +89,17 @@ std::string changedFields(const double* values, const double* written, int count
   return fields;
 }
 
+// The body's game object type; an image whose owner never sent it (a parachute canopy replicates
+// on its own channel alone) is of its class's kind.
+std::int32_t gameObjectTypeOf(const CPhysicsBody& body)
+{
+  return body.getGameObjectType() >= 0 ? body.getGameObjectType() : body.getObjectType();
+}
+
 // A body that gets lines: free, of a mapped type, updated at least twice.
 bool isExported(const CPhysicsBody* body)
 {
-  return body && !body->getParentBody() && CPhysicsTrackerTac::acmiType(body->getGameObjectType()) &&
+  return body && !body->getParentBody() && CPhysicsTrackerTac::acmiType(gameObjectTypeOf(*body)) &&
          body->getUpdateCount() > 1;
 }
 } // namespace
@@ -195,7 +202,7 @@ std::string CPhysicsTrackerTac::fullLine(const CPhysicsBody& body, const double 
   char numbers[256];
   std::snprintf(numbers, sizeof(numbers), "%x,T=%.9f|%.9f|%.9f|%.1f|%.1f|%.1f,AGL=%.2f", unsigned(body.getId()),
                 values[0], values[1], values[2], values[3], values[4], values[5], aboveGround);
-  return std::string(numbers) + ",Name=" + acmiEscape(nameOf(body)) + ",Type=" + acmiType(body.getGameObjectType()) +
+  return std::string(numbers) + ",Name=" + acmiEscape(nameOf(body)) + ",Type=" + acmiType(gameObjectTypeOf(body)) +
          ",Coalition=" + acmiEscape(MissionManagerSpace::Mission::getCoalitionName(coalition)) +
          ",Color=" + colourName + "\n";
 }

@@ -523,9 +523,6 @@ TEST_F(MissionEventsTest, AMissionClosedInPlayLogsItsEndAndTheFlightsAndCutsTheF
   CReportPlane* plane = addPlane((19 << 10) | 4);
   plane->m_iInfoFlags = 9;
   plane->m_Reading.m_iSeatedBotId = (20 << 10) | 4;
-  // Before its first part the log has nothing to close.
-  m_World.onThread([&] { m_pMission->closeLog(); });
-  EXPECT_TRUE(m_World.eventsOf(MLE_MISSION_END).empty());
   requestPart(true, false);
   ASSERT_LT(stepUntilParts(1, 1000), 1000);
   ASSERT_TRUE(m_pMission->isInPlay());
@@ -542,6 +539,20 @@ TEST_F(MissionEventsTest, AMissionClosedInPlayLogsItsEndAndTheFlightsAndCutsTheF
   m_World.onThread([&] { m_pMission->closeLog(); });
   EXPECT_EQ(m_World.m_Parts.size(), 2u);
   EXPECT_EQ(m_World.eventsOf(MLE_MISSION_END).size(), 1u);
+}
+
+TEST_F(MissionEventsTest, AMissionClosedInPlayBeforeItsFirstPartLogsItsEndInAFinalPartZero)
+{
+  join(4, "user-4", "pers-4", "Pilot Four");
+  addPlane((19 << 10) | 4)->m_iInfoFlags = 9;
+  ASSERT_TRUE(m_pMission->isInPlay());
+  ASSERT_TRUE(m_World.m_Parts.empty());
+  m_World.onThread([&] { m_pMission->closeLog(); });
+  EXPECT_EQ(m_World.eventsOf(MLE_MISSION_END).size(), 1u);
+  EXPECT_EQ(m_World.eventsOf(MLE_FLIGHT_REPORT).size(), 1u);
+  ASSERT_EQ(m_World.m_Parts.size(), 1u);
+  EXPECT_EQ(m_World.m_Parts[0].m_iIndex, 0);
+  EXPECT_TRUE(m_World.m_Parts[0].m_bFinal);
 }
 
 TEST_F(MissionEventsTest, PartsShareTheirBaseNameAndWaitForAnAnswerOr3000Steps)

@@ -360,12 +360,15 @@ inline bool waitFor(const std::function<bool()>& done, int timeoutMs = 10000)
 // when a step is refused or the mission does not start.
 template <class TWorld>
 int startDogfightServer(TWorld& world, const SServerDesc& rules, const char* serverName,
-                        const char* mission = DOGFIGHT_MISSION)
+                        const char* mission = DOGFIGHT_MISSION, const SDifficultySettings* difficulty = nullptr)
 {
   using namespace SimulationSystem;
   if (!world.startSimulation(nullptr, 1.0f))
     return 0;
   world.setServerSettings(rules);
+  // The server's switches are read as the mission loads (the Tacview export among them).
+  if (difficulty)
+    world.setDifficulty(*difficulty);
   const int port = startLoopbackServer(world, serverName);
   const SMissionRecord record = makeRecord(mission, SNM_SERVER, true);
   if (port == 0 || !world.requestLoadMission(&record))

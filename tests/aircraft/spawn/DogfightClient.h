@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -102,6 +103,45 @@ inline bool reloadGuns(CPeerProcess& peer)
   return holdButton(peer, "All_Guns_reLoad", false);
 }
 
+// The client's pilot opens his cockpit canopy; false when it is not fully open within 20 s.
+inline bool openCanopy(CPeerProcess& peer)
+{
+  int open = 0;
+  return waitFor(
+    [&] {
+      peer.send("canopy");
+      std::sscanf(peer.expect("canopy", 10000).c_str(), "canopy %d", &open);
+      return open >= 100;
+    },
+    20000);
+}
+
+// The server's world, keeping the lines of the listed types its mission log takes; read from any
+// thread.
+template <std::int32_t... Types>
+class TKeptEventsWorld : public CMissionWorld
+{
+public:
+  void logMissionEvent(const SimulationSystem::SMissionEvent& event) override
+  {
+    if (((event.m_iAType == Types) || ...))
+    {
+      std::lock_guard<std::mutex> guard(m_Lock);
+      m_Events.push_back(event);
+    }
+    CMissionWorld::logMissionEvent(event);
+  }
+  std::vector<SimulationSystem::SMissionEvent> events()
+  {
+    std::lock_guard<std::mutex> guard(m_Lock);
+    return m_Events;
+  }
+
+private:
+  std::mutex m_Lock;
+  std::vector<SimulationSystem::SMissionEvent> m_Events;
+};
+
 // The server's world, keeping the damage and kill lines its mission log takes. Read on the world
 // thread.
 class CDamageLogWorld : public CMissionWorld
@@ -145,7 +185,7 @@ protected:
     SimulationSystem::CGameObjectFactory::setClassTable(m_ClassTable);
     SServerDesc rules;
     rules.m_iRoundTime = -1;
-    const int port = m_iPort = startDogfightServer(m_World, rules, m_sServerName, m_sMission);
+    const int port = m_iPort = startDogfightServer(m_World, rules, m_sServerName, m_sMission, m_pDifficulty);
     ASSERT_NE(port, 0);
     ASSERT_TRUE(m_Client.start(MISSION_CLIENT));
     const std::string joined = "dogfight " + std::string(m_sMission);
@@ -179,6 +219,8 @@ protected:
 
   // The server's classes; a test may put its own in its constructor.
   SimulationSystem::CGameObjectFactory::ClassTable m_ClassTable = &SimulationSystem::registerObjectClasses;
+  // The server's difficulty switches, when a test sets them in its constructor.
+  const SDifficultySettings* m_pDifficulty = nullptr;
   TOnThreadWorld<TWorld> m_World;
   // The server's port, for a player who joins later.
   int m_iPort = 0;

@@ -24,28 +24,7 @@ using namespace SimulationSystem;
 namespace
 {
 // The server's world, keeping the bail-outs its mission log takes.
-class CBailOutLogWorld : public CMissionWorld
-{
-public:
-  void logMissionEvent(const SMissionEvent& event) override
-  {
-    if (event.m_iAType == MLE_BOT_UNSEATED)
-    {
-      std::lock_guard<std::mutex> guard(m_Lock);
-      m_BailOuts.push_back(event);
-    }
-    CMissionWorld::logMissionEvent(event);
-  }
-  std::vector<SMissionEvent> bailOuts()
-  {
-    std::lock_guard<std::mutex> guard(m_Lock);
-    return m_BailOuts;
-  }
-
-private:
-  std::mutex m_Lock;
-  std::vector<SMissionEvent> m_BailOuts;
-};
+using CBailOutLogWorld = TKeptEventsWorld<MLE_BOT_UNSEATED>;
 
 class PlaneBailOut : public TDogfightClientTest<CBailOutLogWorld>
 {
@@ -139,19 +118,12 @@ TEST_F(PlaneBailOut, ThePilotBailsOutAtTheEjectButtonHisCanopyOpensOverHimOnTheS
     << "his aircraft undamaged";
   ASSERT_TRUE(holdButton(m_Second, "All_Guns_Fire", false));
   // With the canopy open the eject button lets him out.
-  int open = 0;
-  ASSERT_TRUE(waitFor(
-    [&] {
-      m_Client.send("canopy");
-      std::sscanf(m_Client.expect("canopy", 10000).c_str(), "canopy %d", &open);
-      return open >= 100;
-    },
-    20000));
+  ASSERT_TRUE(openCanopy(m_Client));
   ASSERT_TRUE(holdButton(m_Client, "BC_EJECT", true));
   Sleep(200);
   ASSERT_TRUE(holdButton(m_Client, "BC_EJECT", false));
-  ASSERT_TRUE(waitFor([&] { return !m_World.bailOuts().empty(); }, 20000)) << "no bail-out logged";
-  const SMissionEvent bailOut = m_World.bailOuts().front();
+  ASSERT_TRUE(waitFor([&] { return !m_World.events().empty(); }, 20000)) << "no bail-out logged";
+  const SMissionEvent bailOut = m_World.events().front();
   EXPECT_EQ(bailOut.m_BotUnseated.m_iParent, plane);
   const std::int32_t pilot = bailOut.m_BotUnseated.m_iBot;
   EXPECT_EQ(pilot & 0x3FF, m_iIndex) << "the client's own figure";

@@ -25,7 +25,9 @@
 //   spawn <airfield> <revision> <entry> <kind>
 //                            inbox 17: a spawn request of the dogfight mission
 //   spawnstatus              inbox 18: "spawnstatus <last status> <serial>" of the spawn requests
-//   leave                    message 26 to the mission's owner: the player is out of its craft
+//   leave                    inbox 30, as the game's client ends a flight: the craft's status to
+//                            the owner, then the player's crew bots go
+//   spectator                message 26 to the mission's owner alone: the player is out of its craft
 //   airfields                inbox 20: "airfield <id> <coalition> <revision>" for each airfield
 //                            the dogfight replica lists, then "airfields <count>"
 //   user <id> <name>         the account's user id and nickname (before connect)
@@ -150,6 +152,8 @@
 //                            absent) and " <argument>:<value x 1000>" for the fire argument of each
 //                            engine and the fire and leak arguments of each classic fuel tank of that
 //                            aircraft's exterior record, or "noplane"
+//   pipefx                   "pipefx <2004>" and " <argument>:<value x 1000>" for each pipeline tank
+//                            effect of that aircraft's exterior record, or "noplane"
 //   owncmds <id> ...         "owncmds" and " <command x 1000, -1 when absent>" for each id, of that
 //                            aircraft, or "noplane"
 //   fragments                "fragments <count>" and " <gid>:<replica 0|1>:<height, cm>:<life, ms>:
@@ -1053,7 +1057,7 @@ void sendExplosion(CSimulationThread& world, std::int32_t body)
   sendToOwner(world, GMM_EXPLOSION_HITS, 1, stream.data(), std::int32_t(stream.size()));
 }
 
-void sendLeave(CSimulationThread& world)
+void sendSpectator(CSimulationThread& world)
 {
   int saved = world.beginPause();
   if (CGameMission* mission = world.getMission())
@@ -2915,6 +2919,22 @@ std::string describeOwnEffects(CSimulationThread& world)
   return text;
 }
 
+std::string describePipelineEffects(CSimulationThread& world)
+{
+  const int saved = world.beginPause();
+  std::string text = "noplane";
+  if (CPlane* plane = ownPlane(world))
+  {
+    std::int32_t word = -1;
+    plane->getCommandValue(2004, &word);
+    text = "pipefx " + std::to_string(word);
+    for (const auto& [id, value] : plane->getFragmentState().m_PipelineEffects)
+      text += " " + std::to_string(id) + ":" + std::to_string(std::lround(value * 1000.0));
+  }
+  world.endPause(saved);
+  return text;
+}
+
 std::string describeFragments(CSimulationThread& world)
 {
   return listObjects<const CAeroplaneFragment>(world, "fragments", [](const CAeroplaneFragment& fragment) {
@@ -3329,7 +3349,13 @@ int main(int argc, char** argv)
       listAirfields(world);
     else if (verb == "leave")
     {
-      sendLeave(world);
+      // As the game's own client ends a flight: the craft's status, then its crew bots go.
+      world.postMessage(30, 0, nullptr);
+      say("sent");
+    }
+    else if (verb == "spectator")
+    {
+      sendSpectator(world);
       say("sent");
     }
     else if (verb == "slots")
@@ -3485,6 +3511,8 @@ int main(int argc, char** argv)
       say(shootOwnPart(world, in));
     else if (verb == "effects")
       say(describeOwnEffects(world));
+    else if (verb == "pipefx")
+      say(describePipelineEffects(world));
     else if (verb == "owncmds")
       say(describeOwnCommands(world, in));
     else if (verb == "blast")
