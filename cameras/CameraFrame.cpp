@@ -73,8 +73,10 @@ void CCameraSystem::update(float dt)
   {
     processSwitchCommands();
     readAxes();
+    // A switcher that hands over makes the new camera current itself.
     CCameraSwitcher* previous = m_pSwitcher;
-    makeCurrent(m_pSwitcher->update(dt));
+    if (CCameraSwitcher* next = m_pSwitcher->update(dt))
+      m_pSwitcher = next;
     if (m_pSwitcher != previous)
       leaveBombAim(previous);
     applyFrameButtons();
