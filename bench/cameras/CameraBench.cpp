@@ -9,6 +9,7 @@
 #include "simulation/SimulationThread.h"
 
 #include <Eigen/Geometry>
+#include <OpenThreads/ScopedLock>
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
