@@ -200,15 +200,17 @@ void CCameraSystem::processSwitchCommands()
       return;
 }
 
+// The record's last byte is the world's own (its mouse-control permission) and stays.
 void CCameraSystem::getView(SViewState& view) const
 {
+  const std::uint8_t flag = view.m_bFlag;
   if (m_bReady && m_pCamera)
   {
     view = m_pCamera->getViewState();
     view.m_iCameraKind = m_pCamera->getCameraType();
+    view.m_bFlag = flag;
     return;
   }
-  const std::uint8_t flag = view.m_bFlag;
   view = SViewState{};
   view.m_bFlag = flag;
   view.m_Position[1] = DEFAULT_VIEW_HEIGHT;

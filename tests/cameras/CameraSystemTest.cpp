@@ -276,9 +276,12 @@ TEST_F(CameraSystemTest, ViewBeforeSetUpAndAfter)
   EXPECT_EQ(view.m_fFov, 1.0471976f);
   ASSERT_TRUE(cameras.init(0, false));
   cameras.update(0.02f);
+  // The world's mouse-control byte is its own.
+  view.m_bFlag = 1;
   cameras.getView(view);
   EXPECT_EQ(view.m_iCameraKind, 7);
   EXPECT_EQ(view.m_Position[1], 600.0);
+  EXPECT_EQ(view.m_bFlag, 1);
   // The fixed camera is built on the free camera: its calculated view keeps that kind.
   EXPECT_EQ(cameras.findCamera(7)->getCalculatedView().m_iCameraKind, 6);
   EXPECT_EQ(cameras.findCamera(10)->getCalculatedView().m_iCameraKind, 3);
