@@ -48,6 +48,8 @@ public:
   void getWorldState(SWorldState& state) override;
 
   bool hasNewTarget() const { return m_Core.hasNewTarget(); }
+  // The id of the bot it follows, -1 for none.
+  std::int32_t getBotId() const { return m_Core.m_iTarget; }
   void setFovFromAxis(float x) { m_Core.setFovFromAxis(x); }
   double getFovAxisValue() const { return m_Core.getFovAxisValue(); }
   double getFov() const { return m_Core.m_fFov; }

@@ -218,7 +218,7 @@ void CSimulationThread::initMission()
     m_Cameras = std::make_unique<CCameraSystem>(this);
   const std::uint32_t cameraFlags = (m_Difficulty.m_Switches[8] ? 1u : 0u) | (m_MissionRecord.m_uCameraOptions ? 2u : 0u);
   m_Cameras->init(cameraFlags, m_TrackRecorder && m_TrackRecorder->isReading());
-  m_Cameras->setAspectFactor(m_fAspectFactor);
+  m_Cameras->setAspectRatio(m_fAspectFactor);
 
   resetFrameClock();
   resetFrameStatistics();
@@ -269,7 +269,7 @@ void CSimulationThread::closeMission()
     delete m_MissionManager;
     m_MissionManager = nullptr;
     if (m_Cameras)
-      m_Cameras->stop();
+      m_Cameras->shutdown();
     m_Cameras.reset();
     delete m_Factory;
     m_Factory = nullptr;

@@ -7,6 +7,8 @@
 #include "base/QuickVector.h"
 #include "base/QuickVectorMap.h"
 #include "base/ThreadBuffer.h"
+#include "cameras/CameraWorld.h"
+#include "cameras/ViewState.h"
 #include "collision/Outliner.h"
 #include "crew/bot/CrewWorld.h"
 #include "interfaces/common/AsyncMessageQueue.h"
@@ -148,20 +150,6 @@ enum
   SNM_CLIENT = 2,
 };
 
-struct SViewState
-{
-  std::int32_t m_iCameraKind = 0;
-  std::int32_t m_iObjectId = -1;
-  double m_Position[3] = {};
-  // First row: view direction; last row: the position again.
-  double m_Matrix[16] = {};
-  float m_fFov = 1.0472f;
-  std::uint8_t m_Reserved[4] = {};
-  // Handed to the first input buffer every frame.
-  std::uint8_t m_bAbsoluteSnap = 0;
-  std::uint8_t m_bFlag = 0;
-};
-
 class CSimulationThread : public OpenThreads::Thread,
                           public CThreadBuffer,
                           public CAsyncMessageQueue,
@@ -171,6 +159,7 @@ class CSimulationThread : public OpenThreads::Thread,
                           public IMissionHost,
                           public ITrackWorld,
                           public ICrewWorld,
+                          public ICameraWorld,
                           public MissionManagerSpace::IGlobalIDResolver
 {
 public:
@@ -242,6 +231,22 @@ public:
   void setDifficulty(const SDifficultySettings& difficulty);
 
   void sendOutMessage(const SStructMessage& message) { PostOutMessage(message); }
+  // ICameraWorld (CameraWorldCalls.cpp): the view-target searches under the cameras' names.
+  void sendOutMessage(std::int32_t type, const void* data, std::int32_t size, std::int32_t param1,
+                      std::int32_t param2) override;
+  CPhysicsBody* findViewTargetOfKinds(std::int32_t startGid, const std::int32_t* kinds, int count, int relation,
+                                      float maxDistance, bool sight, const double* position) override;
+  CPhysicsBody* findNextViewTargetNear(CPhysicsBody* reference, const double* position, std::int32_t currentGid,
+                                       std::int32_t kind, int relation, float maxDistance, bool sight) override;
+  CPhysicsBody* findViewTargetAlongRay(const double a[3], const double b[3], CPhysicsBody* reference,
+                                       const double* position, std::int32_t kind, int relation, float maxDistance,
+                                       bool sight) override;
+  CPhysicsBody* findMostThreatening(CPhysicsBody* protectedBody, std::int32_t kind, int relation,
+                                    float maxDistance, bool sight) override;
+  CPhysicsBody* findBombSightAim(std::uint8_t sightFlag) override;
+  float getViewDistanceFactor() const override { return getSightDivisor(); }
+  double getFrameStep() const override { return m_StepLength; }
+  MissionManagerSpace::DBLandscape* getLandscape() const override;
 
   // Mission event log (MissionLogCalls.cpp); nothing without the log facade.
   void logMissionEvent(const SMissionEvent& event) override;
@@ -304,7 +309,7 @@ public:
   // position, n takes the n-th gun position of the craft the local crew member sits in.
   void switchSeat(std::int32_t index);
   // The cockpit camera's crew member (the parent of the viewed body) and its seat object.
-  void setCockpitView(CPhysicsBody* body, CGameObject* seat);
+  void setCockpitView(CPhysicsBody* body, CGameObject* seat) override;
   // Appends the ray hits of one body between two points, each with its distance from start.
   struct SSegmentHit
   {
@@ -561,9 +566,9 @@ public:
   void collectBodiesNear(double x, double z, CBodyList& out, std::uint32_t filter);
   void collectBodiesInCells(int cellX, int cellZ, CBodyList& out, std::uint32_t filter);
   CPhysicsBody* findNearestBody(CPhysicsBody* body, const std::int32_t* types, int count, int relation,
-                                float maxDistance, bool sight, const double* position);
+                                float maxDistance, bool sight, const double* position) override;
   CPhysicsBody* findViewTarget(std::int32_t startGid, std::int32_t type, int relation, float maxDistance, bool sight,
-                               const double* position);
+                               const double* position) override;
   CPhysicsBody* findNextTarget(std::int32_t startGid, const std::int32_t* types, int count, int relation,
                                float maxDistance, bool sight, const double* position);
   CPhysicsBody* findNextTargetFrom(CPhysicsBody* reference, const double* position, std::int32_t startGid,
@@ -573,7 +578,7 @@ public:
                                    bool sight);
   CPhysicsBody* findBestTarget(CPhysicsBody* reference, std::int32_t type, int relation, float maxDistance,
                                bool sight);
-  CPhysicsBody* findBodyByType(std::int32_t type, CPhysicsBody* current);
+  CPhysicsBody* findBodyByType(std::int32_t type, CPhysicsBody* current) override;
   // The bomb-sight head of a key on a craft whose bomb sight is in use (its local flag 2).
   CPhysicsBody* findBombAim(std::uint8_t key);
   // 1 within 100 m; 0 when the sky hides the target; else its night visibility.
@@ -587,12 +592,12 @@ public:
   // points the record at the mission copy beside the track; false when the track cannot be read.
   bool openPlayback(SMissionRecord& record);
   void createAttachedCameras(CPhysicsBody* vehicle, CFGREADER* config) override;
-  bool isInsideMapLimits(CPhysicsBody* body) const;
+  bool isInsideMapLimits(CPhysicsBody* body) const override;
   // Files again every root body with a collision shape whose position left its cell's bounds and
   // takes attached ones out of the grid; once per frame before the pair tests.
   void refileBodiesInGrid();
   // The loaded mission's coalition of a country; 0 without a mission.
-  std::int32_t getCountryCoalition(std::int32_t country) const;
+  std::int32_t getCountryCoalition(std::int32_t country) const override;
   // The camera system's coalition, 0 without one.
   std::int32_t getViewerCoalition() const;
   // Collision and hit passes (CollisionPass.cpp, HitReports.cpp, WeaponPasses.cpp); simulation
@@ -652,7 +657,7 @@ public:
   void setTimeStep(double step, bool force);
   // A pause request is ignored while pausing is not allowed; resuming always works.
   void setPause(bool pause);
-  bool isPaused() const { return m_PauseCounter != 0; }
+  bool isPaused() const override { return m_PauseCounter != 0; }
   void setPauseAllowed(bool allowed) { m_PauseAllowed = allowed ? 1 : 0; }
   std::int32_t getFrameCount() const { return m_FrameCount; }
   std::int32_t getFramesSinceStart() const { return m_FramesSinceStart; }

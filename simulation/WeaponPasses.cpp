@@ -1,5 +1,6 @@
 // The weapon passes of the collision step: batch projectiles with their penetration, and
 // explosions grouped by the owners of the bodies they reach.
+#include "cameras/CameraSystem.h"
 #include "simulation/SimulationThread.h"
 
 #include "collision/AnimatedObject.h"
@@ -404,6 +405,9 @@ void CSimulationThread::collideExplosions()
       if (CBatchExplosion::isBlastPendingOrDone(record))
         continue;
       CBatchExplosion::markBlastDone(record, true);
+      // Every explosion shakes the view, a peer's too.
+      if (m_Cameras)
+        m_Cameras->addShakeSource(record.m_Position, handler->getTNTEquivalent(record), handler->getRadius());
       // A peer's explosion: its own machine finds what it reaches.
       if (record.m_Flags & SBatchObject::BOF_PEER_COPY)
         continue;

@@ -222,7 +222,7 @@ void CSimulationThread::runPlaybackBatch()
     m_FramesSinceStart = 0;
     m_FrameClockStart = m_FrameClockNow;
     if (m_Cameras)
-      m_Cameras->resetViewState();
+      m_Cameras->selectTrackSwitcher();
   }
   enableSoundManager(m_SoundManager, soundEnabled);
 }
@@ -647,8 +647,11 @@ void CSimulationThread::updateViewAndSound(float dt)
   const double start = preciseNow();
   if (m_Cameras)
   {
+    m_Cameras->isInteriorView();
     m_Cameras->update(dt);
-    m_Cameras->writeView(m_View);
+    m_Cameras->getView(m_View);
+    std::copy(m_View.m_Position, m_View.m_Position + 3, m_View.m_Matrix + 12);
+    m_Cameras->isInteriorView();
   }
   // While paused no frame marks a camera change, so the view tick does.
   if (isPaused() && m_ViewEffects &&

@@ -32,7 +32,8 @@ std::string slashed(const char* path)
 
 bool isKnownKind(int kind)
 {
-  return kind == ICK_AXIS || kind == ICK_BUTTON || kind == ICK_RELATIVE_AXIS || kind == ICK_UNIPOLAR_AXIS;
+  return kind == ICK_AXIS || kind == ICK_BUTTON || kind == ICK_RELATIVE_AXIS || kind == ICK_UNIPOLAR_AXIS ||
+         kind == ICK_TURRET_AXIS || kind == ICK_GOPRO_AXIS;
 }
 } // namespace
 

@@ -20,6 +20,8 @@ enum
   ICK_BUTTON = 3,         // push button
   ICK_RELATIVE_AXIS = 4,  // a motion, -1..1, back to 0 at each update
   ICK_UNIPOLAR_AXIS = 7,  // absolute axis, 0..1
+  ICK_TURRET_AXIS = 8,    // the camera's turret axes: absolute, -1..1
+  ICK_GOPRO_AXIS = 9,     // the GoPro camera's turn: absolute, -1..1
 };
 
 // A registered control.
@@ -68,6 +70,9 @@ public:
   int getSnapSaveCount() const { return m_iSnapSaves; }
 
   void update(float step);
+  // Whether the view's absolute-snap mode is on; a server's buffer only keeps it.
+  void setAbsSnap(bool on) { m_bAbsSnap = on; }
+  bool getAbsSnap() const { return m_bAbsSnap; }
 
   const std::string& getLastError() const { return m_sLastError; }
 
@@ -80,6 +85,7 @@ private:
   std::map<int, std::vector<float>> m_ParamValues;
   std::string m_sLoadedSnaps;
   int m_iSnapSaves = 0;
+  bool m_bAbsSnap = false;
   std::string m_sLastError;
   std::set<std::string> m_Reported;
 };

@@ -183,6 +183,7 @@ TEST(SimulationInbox, RecordsShorterThanTheirLayoutAreDropped)
   // Past the first running step, whose reports (the map icons) a loaded machine may otherwise
   // run in the pass under test.
   world.passFrames(2);
+  const float shake = world.getCameraSystem()->getHeadShake();
   SStructMessageList before;
   world.PeekOutMessages(before);
   CAsyncMessageQueue::freeMessages(before);
@@ -204,7 +205,7 @@ TEST(SimulationInbox, RecordsShorterThanTheirLayoutAreDropped)
       types.push_back(message.m_iType);
   CAsyncMessageQueue::freeMessages(after);
   EXPECT_TRUE(types.empty()) << types.front();
-  EXPECT_EQ(world.getCameraSystem()->getHeadShake(), 0.0f);
+  EXPECT_EQ(world.getCameraSystem()->getHeadShake(), shake);
   EXPECT_FALSE(world.getCameraSystem()->getCameraFlag());
   closeServerMission(world);
 }

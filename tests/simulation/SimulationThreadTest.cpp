@@ -158,7 +158,8 @@ TEST(SimulationThreadTest, ConstructionDefaults)
   const SViewState& view = thread.getViewState();
   EXPECT_EQ(view.m_iCameraKind, 0);
   EXPECT_EQ(view.m_iObjectId, -1);
-  EXPECT_FLOAT_EQ(view.m_fFov, 1.0472f);
+  // 60 degrees.
+  EXPECT_FLOAT_EQ(view.m_fFov, 1.0471976f);
   EXPECT_EQ(thread.getViewPoint(), view.m_Position);
 
   EXPECT_FALSE(thread.isOutlineEnabled());

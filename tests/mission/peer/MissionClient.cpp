@@ -312,6 +312,7 @@
 // for a craft it made; "status <step> <health> <0> <0>" for each bot status record the own pilot
 // posts on its first step; "emitter <gid> <replica 0|1>" for each static emitter as it is set up and
 // "emitter gone <gid> <replica 0|1> <belongs to> <duration, ms> <x, m> <z, m>" as it is deleted.
+#include "cameras/CameraSystem.h"
 #include "aircraft/object/Plane.h"
 #include "cameras/BotHead.h"
 #include "collision/AnimatedObject.h"
@@ -952,6 +953,9 @@ std::int32_t takePlane(CSimulationThread& world, std::istringstream& in)
   plane->setLocalFlags(plane->getLocalFlags() | 2);
   if (CGameChat* chat = world.getChatObject())
     chat->setLocalCountry(country);
+  // The view is the cockpit's from now on: the camera system writes it every frame.
+  if (CCameraSystem* cameras = world.getCameraSystem())
+    cameras->setCameraFromOperator(CCameraSystem::CT_COCKPIT, plane->getId(), -1, false);
   world.getViewState().m_iCameraKind = 1;
   world.endPause(saved);
   return plane->getId();
@@ -2677,6 +2681,8 @@ std::string takeCockpitView(CSimulationThread& world)
     plane && plane->getAeroplane() ? plane->getAeroplane()->getPointerToCockpitInstruments() : nullptr;
   if (instruments && instruments->getPointerToRadioReceiver())
   {
+    if (CCameraSystem* cameras = world.getCameraSystem())
+      cameras->setCameraFromOperator(CCameraSystem::CT_COCKPIT, plane->getId(), -1, false);
     world.getViewState().m_iCameraKind = 1;
     instruments->getPointerToRadioReceiver()->setOn(true);
     text = "cockpit";

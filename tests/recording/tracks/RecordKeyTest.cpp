@@ -74,7 +74,9 @@ TEST_F(RecordKey, ForbiddenRecordingIgnoresTheKeyAndStopsARunningOne)
 TEST_F(RecordKey, TacviewSwitchAlsoWritesAnAcmiFileTheCheckerAccepts)
 {
   // As the server starts: the bundled startup.cfg, then the SDS with its TacviewRecord switch.
-  CCommonSettings store;
+  // The world, which outlives the test's body, keeps reading the records it bound (the camera
+  // settings every frame): the store stays for the program's length.
+  static CCommonSettings store;
   ASSERT_TRUE(store.Load("startup.cfg"));
   CCommonSettings* saved = g_pCommonSettings;
   g_pCommonSettings = &store;

@@ -198,7 +198,11 @@ TEST_F(FrameReportsTest, MissionIsUpdatedWithTheViewEveryFrame)
 {
   CSlowMission mission(&m_World);
   m_World.join(&mission);
-  m_World.getViewState().m_Position[1] = 120.0;
+  // The view comes from the current camera each frame.
+  SViewState view;
+  view.m_Position[1] = 120.0;
+  ASSERT_NE(m_World.getCameraSystem(), nullptr);
+  m_World.getCameraSystem()->getCurrentCamera()->setViewState(view);
   runPasses(10);
   EXPECT_EQ(mission.getUpdateCount(), 10);
   EXPECT_EQ(mission.getViewPosition()[1], 120.0);

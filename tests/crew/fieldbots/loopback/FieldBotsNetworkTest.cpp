@@ -3,6 +3,7 @@
 // client's world as the character channel publishes it; a bomb by the house sends it running.
 #include "DogfightClient.h"
 
+#include "cameras/CameraSystem.h"
 #include "crew/bot/Bot.h"
 #include "crew/fieldbots/BFManager.h"
 #include "crew/fieldbots/BFSite.h"
@@ -77,10 +78,14 @@ TEST_F(FieldBotsNetwork, TheFarmsCrewWalksInTheClientsWorldAndRunsFromABomb)
         m_iFarm = id;
         std::copy(object->getPosition(), object->getPosition() + 3, m_Farm);
       }
-    double* view = m_World.getViewState().m_Position;
-    view[0] = m_Farm[0] + 150.0;
-    view[1] = m_Farm[1] + 2.0;
-    view[2] = m_Farm[2];
+    // The view is the current camera's, which the camera system publishes every frame.
+    SViewState view = m_World.getViewState();
+    view.m_Position[0] = m_Farm[0] + 150.0;
+    view.m_Position[1] = m_Farm[1] + 2.0;
+    view.m_Position[2] = m_Farm[2];
+    std::copy(view.m_Position, view.m_Position + 3, m_World.getViewState().m_Position);
+    if (CCameraSystem* cameras = m_World.getCameraSystem())
+      cameras->getCurrentCamera()->setViewState(view);
   });
   ASSERT_GE(m_iFarm, 0);
 
