@@ -91,11 +91,14 @@ TEST_F(PlaneDustNetwork, ABellySlideRaisesDustAtMostEveryFifthOfASecondThatBothC
         own.insert(id);
     const std::set<int> missionNow = serverEmitters(false);
     mission.insert(missionNow.begin(), missionNow.end());
+    // Only the owner's: the server makes short-lived emitters of its own, which its next look may
+    // no longer find while the second client still shows them.
     for (const auto& [id, replica] : askEmitters(m_Second))
-      if (replica && !mission.count(id))
+      if (replica && !mission.count(id) && (id & 0x3FF) == m_iIndex)
         other.insert(id);
-    const std::set<int> seen = serverEmitters(true);
-    server.insert(seen.begin(), seen.end());
+    for (int id : serverEmitters(true))
+      if ((id & 0x3FF) == m_iIndex)
+        server.insert(id);
     Sleep(100);
   }
   // The others' last look may hold an emitter made after the owner's last look.
